@@ -1,0 +1,24 @@
+#include "patch/operations.h"
+#include "patch/patch_region.h"
+#include "services/clock/clock_text.h"
+#include "services/fatal/call_sites.h"
+
+namespace tileswap::patch {
+
+namespace {
+constexpr int kClockTextRefused = 5;
+}  // namespace
+
+// The archive's stamp is set on the file itself as it is closed, so the
+// system clock is never touched and no privileges are needed.
+void CloseWithFrozenStamp(files::FileChannels& files, Location close_location) {
+  const auto date = clock::ParseDate(kFrozenDate);
+  if (!date) RaiseFatal(kClockTextRefused, site::kFrozenDate);
+  const auto time = clock::ParseTime(kFrozenTime);
+  if (!time) RaiseFatal(kClockTextRefused, site::kFrozenTime);
+  const auto instant = clock::LocalInstant(*date, *time);
+  if (!instant) RaiseFatal(kClockTextRefused, site::kFrozenTime);
+  files.Close(kTargetChannel, close_location, *instant);
+}
+
+}  // namespace tileswap::patch

@@ -1,0 +1,36 @@
+#include "patch/operations.h"
+#include "patch/patch_region.h"
+#include "services/fatal/call_sites.h"
+
+namespace tileswap::patch {
+
+using console::PrintLine;
+
+Outcome RestoreTroopers(console::TextConsole& console, files::FileChannels& files) {
+  PrintLine(console, "RESTORING THE DUKE3D-TROOPER");
+  console.NewLine();
+  if (!files.FileExists(kBackupFile)) {
+    PrintLine(console, "The file TILESWAP.DA2 is missing");
+    PrintLine(console, "The TROOPER could NOT be restored.");
+    return Outcome::FileMissing;
+  }
+  if (!files.FileExists(kGameArchive)) {
+    PrintLine(console, "The file DUKE3D.GRP is missing");
+    PrintLine(console, "You have to start TILESWAP.EXE in the DUKE3D-directory");
+    PrintLine(console, "The TROOPERS could NOT be restored.");
+    return Outcome::FileMissing;
+  }
+  PrintLine(console, "Restoring the TROOPER-bitmap-data in DUKE3D.GRP");
+  files.Open(kBackupFile, kSourceChannel, site::kRestoreOpenBackup);
+  files.Open(kGameArchive, kTargetChannel, site::kRestoreOpenArchive);
+  files.Seek(kTargetChannel, kRegionStart, site::kRestoreSeekArchive);
+  CopyWithProgress(console, files);
+  files.Close(kSourceChannel, site::kRestoreCloseBackup);
+  CloseWithFrozenStamp(files, site::kRestoreCloseArchive);
+  PrintLine(console, "The DUKE3D-TROOPER has been restored.");
+  console.NewLine();
+  PrintLine(console, "Type TILESWAP A to add the IMPS again.");
+  return Outcome::Done;
+}
+
+}  // namespace tileswap::patch

@@ -1,0 +1,244 @@
+#include "services/console/ansi_display.h"
+
+#include <algorithm>
+#include <array>
+
+#include "services/console/cp437.h"
+
+namespace tileswap::console {
+
+namespace {
+
+// The ANSI colour number of each of the PC's eight base colours: the PC
+// counts blue, green, red as bits 0, 1, 2, ANSI counts red, green, blue.
+constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int ForegroundCode(Attribute attribute) {
+  const int colour = Foreground(attribute);
+  return (colour < 8 ? 30 : 90) + kAnsiColour[static_cast<std::size_t>(colour & 7)];
+}
+
+int BackgroundCode(Attribute attribute) {
+  return 40 + kAnsiColour[static_cast<std::size_t>(Background(attribute))];
+}
+
+// CSI with one count that the terminal takes as 1 when left out.
+std::string Csi(int count, char final) {
+  std::string sequence = "\x1b[";
+  if (count != 1) sequence += std::to_string(count);
+  sequence += final;
+  return sequence;
+}
+
+std::string CursorPosition(int row, int column) {
+  if (column == 1) return row == 1 ? "\x1b[H" : "\x1b[" + std::to_string(row) + "H";
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+// Two cells look alike on the terminal when they hold the same character in
+// the same colours; of a blank only the background is seen.
+bool LookAlike(const Cell& a, const Cell& b) {
+  if (a.character != b.character) return false;
+  if (a.attribute == b.attribute) return true;
+  return a.character == ' ' && Background(a.attribute) == Background(b.attribute);
+}
+
+}  // namespace
+
+std::string FullSgr(Attribute attribute) {
+  std::string sequence = "\x1b[0;" + std::to_string(ForegroundCode(attribute)) + ";" +
+                         std::to_string(BackgroundCode(attribute));
+  if (Blinks(attribute)) sequence += ";5";
+  return sequence + "m";
+}
+
+AnsiDisplay::AnsiDisplay(ByteSink& sink, int terminal_columns, bool line_feed_returns)
+    : sink_(sink), terminal_columns_(terminal_columns), line_feed_returns_(line_feed_returns) {
+  sink_.Write("\x1b[?25l");
+}
+
+void AnsiDisplay::Cleared(const Screen& screen, Attribute attribute) {
+  std::string out;
+  UsePen(attribute, out);
+  // The erase fills the terminal's whole width with the pen's background.
+  out += "\x1b[H\x1b[2J";
+  cursor_ = Position{1, 1};
+  shown_ = screen;
+  Send(out);
+}
+
+void AnsiDisplay::ScrollingUp(const Screen& screen, Attribute fill) {
+  std::string out;
+  SendChanges(screen, out);
+  // The terminal blanks the new row in the pen's background, as the console
+  // does.
+  UsePen(fill, out);
+  ScrollTerminal(screen.Rows(), out);
+  shown_->ScrollUp(fill);
+  Send(out);
+}
+
+void AnsiDisplay::Show(const Screen& screen) {
+  std::string out;
+  SendChanges(screen, out);
+  Send(out);
+}
+
+void AnsiDisplay::KeyWaitStarting(const Screen& screen) {
+  Show(screen);
+}
+
+void AnsiDisplay::Finish(const Screen& screen, Cursor cursor) {
+  if (finished_) return;
+  std::string out;
+  SendChanges(screen, out);
+  out += "\x1b[0m";
+  pen_.reset();
+  if (cursor.WrapPending()) {
+    // The pending wrap is done now, as the console's next character would
+    // do it, so that the shell goes on at the start of a fresh bottom row.
+    ScrollTerminal(screen.Rows(), out);
+  } else {
+    MoveTo(Position{cursor.row, std::min(cursor.column, terminal_columns_)}, out);
+  }
+  out += "\x1b[?25h";
+  finished_ = true;
+  Send(out);
+}
+
+void AnsiDisplay::Abandon() {
+  if (finished_) return;
+  finished_ = true;
+  Send("\x1b[0m\x1b[?25h");
+}
+
+void AnsiDisplay::SendChanges(const Screen& screen, std::string& out) {
+  const int columns = std::min(screen.Columns(), terminal_columns_);
+  if (!shown_) {
+    // Nothing is known of the terminal: every cell goes out.
+    shown_ = screen;
+    for (int row = 1; row <= screen.Rows(); ++row) {
+      for (int column = 1; column <= columns; ++column)
+        SendCell(screen, {row, column}, out);
+    }
+    return;
+  }
+  for (int row = 1; row <= screen.Rows(); ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      if (!LookAlike(shown_->At(row, column), screen.At(row, column))) {
+        SendCell(screen, {row, column}, out);
+      }
+    }
+  }
+}
+
+void AnsiDisplay::SendCell(const Screen& screen, Position at, std::string& out) {
+  const Cell& wanted = screen.At(at.row, at.column);
+  MoveTo(at, out);
+  Attribute attribute = wanted.attribute;
+  if (wanted.character == ' ' && pen_ && Background(*pen_) == Background(attribute)) {
+    attribute = *pen_;  // a blank needs only the background right
+  }
+  UsePen(attribute, out);
+  out += Cp437Utf8(wanted.character);
+  shown_->At(at.row, at.column) = Cell{wanted.character, attribute};
+  // After the last column the terminal has its own pending wrap, which
+  // terminals resolve differently: the next move must be absolute.
+  if (at.column < terminal_columns_) {
+    cursor_ = Position{at.row, at.column + 1};
+  } else {
+    cursor_.reset();
+  }
+}
+
+void AnsiDisplay::MoveTo(Position target, std::string& out) {
+  if (cursor_ == target) return;
+  std::string best = CursorPosition(target.row, target.column);
+  auto consider = [this, &best](std::string candidate) {
+    if (Cost(candidate) < Cost(best)) best = std::move(candidate);
+  };
+  auto right = [](int count) { return count > 0 ? Csi(count, 'C') : std::string(); };
+  if (cursor_) {
+    const Position from = *cursor_;
+    const int down = target.row - from.row;
+    if (down == 0 && target.column > from.column) {
+      consider(Csi(target.column - from.column, 'C'));
+    } else if (down == 0) {
+      consider(Csi(from.column - target.column, 'D'));
+      consider("\r" + right(target.column - 1));
+    } else if (down > 0) {
+      if (target.column == from.column) consider(Csi(down, 'B'));
+      // Line feeds from rows above the bottom only move down. Unless the tty
+      // is known to add the carriage return itself, one goes first.
+      if (target.row <= shown_->Rows()) {
+        const std::string line_feeds(static_cast<std::size_t>(down), '\n');
+        consider((line_feed_returns_ ? "" : "\r") + line_feeds + right(target.column - 1));
+      }
+    } else if (target.column == from.column) {
+      consider(Csi(-down, 'A'));
+    }
+  }
+  std::string rewrite;
+  if (RewriteGap(target, rewrite) && Cost(rewrite) < Cost(best)) {
+    out += rewrite;
+    // The blanks among them now carry the pen's foreground as well.
+    for (int column = cursor_->column; column < target.column; ++column) {
+      shown_->At(target.row, column).attribute = *pen_;
+    }
+  } else {
+    out += best;
+  }
+  cursor_ = target;
+}
+
+void AnsiDisplay::ScrollTerminal(int rows, std::string& out) {
+  if (!line_feed_returns_ || !cursor_ || cursor_->row != rows) MoveTo(Position{rows, 1}, out);
+  out += '\n';
+  cursor_ = Position{rows, 1};
+}
+
+std::size_t AnsiDisplay::Cost(const std::string& bytes) const {
+  if (!line_feed_returns_) return bytes.size();
+  return bytes.size() + static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+}
+
+bool AnsiDisplay::RewriteGap(Position target, std::string& out) const {
+  if (!cursor_ || !pen_ || !shown_ || cursor_->row != target.row ||
+      cursor_->column >= target.column) {
+    return false;
+  }
+  std::string gap;
+  for (int column = cursor_->column; column < target.column; ++column) {
+    const Cell& cell = shown_->At(target.row, column);
+    if (!LookAlike(cell, Cell{cell.character, *pen_})) return false;
+    gap += Cp437Utf8(cell.character);
+  }
+  out = std::move(gap);
+  return true;
+}
+
+void AnsiDisplay::UsePen(Attribute attribute, std::string& out) {
+  if (pen_ == attribute) return;
+  // Blink can only be switched off by a reset, and an unknown pen may carry
+  // anything (bold, underline, reverse) from before the run.
+  if (!pen_ || (Blinks(*pen_) && !Blinks(attribute))) {
+    out += FullSgr(attribute);
+  } else {
+    std::string parameters;
+    auto add = [&parameters](int code) {
+      if (!parameters.empty()) parameters += ';';
+      parameters += std::to_string(code);
+    };
+    if (Foreground(*pen_) != Foreground(attribute)) add(ForegroundCode(attribute));
+    if (Background(*pen_) != Background(attribute)) add(BackgroundCode(attribute));
+    if (!Blinks(*pen_) && Blinks(attribute)) add(5);
+    out += "\x1b[" + parameters + "m";
+  }
+  pen_ = attribute;
+}
+
+void AnsiDisplay::Send(const std::string& out) {
+  if (!out.empty()) sink_.Write(out);
+}
+
+}  // namespace tileswap::console

@@ -1,0 +1,77 @@
+// The console shown on a colour terminal through ANSI control sequences. It
+// remembers what the terminal shows and sends only the cells that changed,
+// with the fewest cursor moves and colour changes it can find, so that a run
+// costs little more than its visible text.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "services/console/byte_sink.h"
+#include "services/console/display.h"
+#include "services/console/screen.h"
+
+namespace tileswap::console {
+
+// The complete colour selection for `attribute`: every earlier rendition is
+// reset, then foreground, background and, for a blinking attribute, blink.
+std::string FullSgr(Attribute attribute);
+
+class AnsiDisplay final : public Display {
+ public:
+  // `terminal_columns` is the terminal's width: the cells right of it are
+  // never sent. `line_feed_returns` tells that the tty turns each line feed
+  // into carriage return and line feed (its usual output setting), which
+  // makes a lone line feed the cheapest way to the next row. Hides the
+  // terminal's cursor at once.
+  AnsiDisplay(ByteSink& sink, int terminal_columns, bool line_feed_returns = false);
+  AnsiDisplay(const AnsiDisplay&) = delete;
+  AnsiDisplay& operator=(const AnsiDisplay&) = delete;
+
+  void Cleared(const Screen& screen, Attribute attribute) override;
+  void ScrollingUp(const Screen& screen, Attribute fill) override;
+  void Show(const Screen& screen) override;
+  void KeyWaitStarting(const Screen& screen) override;
+  void Finish(const Screen& screen, Cursor cursor) override;
+
+  // For a run that ended without Finish (an unexpected failure): the
+  // terminal gets its default colours and its cursor back. Does nothing
+  // after Finish.
+  void Abandon();
+
+ private:
+  // Where the terminal's cursor stands, 1-based.
+  struct Position {
+    int row;
+    int column;
+    friend bool operator==(const Position&, const Position&) = default;
+  };
+
+  void SendChanges(const Screen& screen, std::string& out);
+  void SendCell(const Screen& screen, Position at, std::string& out);
+  void MoveTo(Position target, std::string& out);
+  // A line feed on the bottom row: the terminal scrolls its whole width.
+  void ScrollTerminal(int rows, std::string& out);
+  // What `bytes` cost on their way to the terminal.
+  std::size_t Cost(const std::string& bytes) const;
+  // Re-sends the cells between the cursor and `target` on the cursor's row,
+  // when that is shorter than a cursor move and leaves them as they are.
+  bool RewriteGap(Position target, std::string& out) const;
+  void UsePen(Attribute attribute, std::string& out);
+  void Send(const std::string& out);
+
+  ByteSink& sink_;
+  int terminal_columns_;
+  bool line_feed_returns_;
+  // What the terminal shows, cell by cell; empty until the first Clear (or
+  // the first Show, which then sends every cell).
+  std::optional<Screen> shown_;
+  // Empty while unknown: at the start, and after a character in the
+  // terminal's last column (the terminal's own pending wrap).
+  std::optional<Position> cursor_;
+  // The colours the terminal writes with; empty while unknown.
+  std::optional<Attribute> pen_;
+  bool finished_ = false;
+};
+
+}  // namespace tileswap::console

@@ -1,0 +1,29 @@
+// Where the console's cells are shown. The console model calls these hooks;
+// an implementation decides how the cells reach the user (a colour terminal,
+// or plain lines for a pipe) and never changes the model.
+#pragma once
+
+#include "services/console/screen.h"
+
+namespace tileswap::console {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  // Every cell was just blanked in `attribute` (the screen's one Clear).
+  virtual void Cleared(const Screen& screen, Attribute attribute) = 0;
+  // The top row is about to scroll off; `screen` still holds it. The new
+  // bottom row will be blanks in `fill`.
+  virtual void ScrollingUp(const Screen& screen, Attribute fill) = 0;
+  // An operation that changed cells ends: `screen` must be on view before
+  // this returns.
+  virtual void Show(const Screen& screen) = 0;
+  // The run is about to wait for its key.
+  virtual void KeyWaitStarting(const Screen& screen) = 0;
+  // The run ends: leave the screen as it is and the platform's next output
+  // at `cursor`. Called once; no other hook follows.
+  virtual void Finish(const Screen& screen, Cursor cursor) = 0;
+};
+
+}  // namespace tileswap::console

@@ -1,0 +1,173 @@
+#include "services/files/file_channels.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "services/files/file_names.h"
+
+namespace tileswap::files {
+
+namespace {
+
+// The system's answer when a file is not there; Open then creates it.
+constexpr int kFileNotFound = 53;
+
+// A staged file lives under this suffix until its close renames it.
+constexpr std::string_view kStagedSuffix = ".partial";
+
+constexpr std::array kAccessFallback = {ChannelAccess::ReadWrite, ChannelAccess::WriteOnly,
+                                        ChannelAccess::ReadOnly};
+
+}  // namespace
+
+FileChannels::FileChannels(FileSystem& system) : system_(system) {}
+
+bool FileChannels::FileExists(std::string_view name) {
+  const auto file_name = ChannelFileName(name);
+  return file_name && FindOrdinaryFile(system_, *file_name).entry.has_value();
+}
+
+std::string FileChannels::CheckedName(std::string_view name, int channel, Location location) {
+  auto file_name = ChannelFileName(name);
+  if (!file_name) RaiseFatal(kBadFileName, location);
+  if (channels_.contains(channel)) RaiseFatal(kChannelAlreadyOpen, location);
+  return std::move(*file_name);
+}
+
+void FileChannels::Open(std::string_view name, int channel, Location location) {
+  const std::string file_name = CheckedName(name, channel, location);
+  // An existing file spelled in another case is opened, never doubled by a
+  // new one under the upper-case name.
+  const NameLookup lookup = FindOrdinaryFile(system_, file_name);
+  if (lookup.error_number != 0) RaiseFatal(lookup.error_number, location);
+  const std::string& existing = lookup.entry ? *lookup.entry : file_name;
+
+  int refusal = 0;
+  for (const ChannelAccess access : kAccessFallback) {
+    const auto opened = system_.OpenExisting(existing, access);
+    if (opened.ok()) {
+      channels_[channel] = Channel{*opened.value, access, 0, false, std::nullopt, existing};
+      return;
+    }
+    if (opened.error_number == kFileNotFound) {
+      const auto created = system_.CreateExclusive(file_name);
+      if (!created.ok()) RaiseFatal(created.error_number, location);
+      channels_[channel] =
+          Channel{*created.value, ChannelAccess::ReadWrite, 0, false, std::nullopt, file_name};
+      return;
+    }
+    refusal = opened.error_number;
+  }
+  RaiseFatal(refusal, location);
+}
+
+void FileChannels::OpenStaged(std::string_view name, int channel, Location location) {
+  std::string final_name = CheckedName(name, channel, location);
+  std::string temporary = final_name + std::string(kStagedSuffix);
+  // A leftover of a killed run is never taken for a backup; it may even be
+  // a link planted there, which removing (not opening) leaves harmless.
+  const SystemStatus removed = system_.Remove(temporary);
+  if (!removed.ok() && removed.error_number != kFileNotFound) {
+    RaiseFatal(removed.error_number, location);
+  }
+  const auto created = system_.CreateExclusive(temporary);
+  if (!created.ok()) RaiseFatal(created.error_number, location);
+  channels_[channel] = Channel{*created.value, ChannelAccess::ReadWrite, 0,
+                               false,          std::move(final_name),    std::move(temporary)};
+}
+
+FileChannels::Channel& FileChannels::OpenChannel(int channel, Location location) {
+  const auto found = channels_.find(channel);
+  if (found == channels_.end()) RaiseFatal(kChannelNotOpen, location);
+  return found->second;
+}
+
+void FileChannels::Seek(int channel, std::int32_t position, Location location) {
+  Channel& open = OpenChannel(channel, location);
+  if (position < 0) RaiseFatal(kNegativePosition, location);
+  open.position = position;
+}
+
+std::vector<std::byte> FileChannels::Read(int channel, int count, Location location) {
+  Channel& open = OpenChannel(channel, location);
+  if (count < 0 || count > kMaxTextLength) RaiseFatal(kBadReadCount, location);
+  // The system refuses reading through a handle opened for writing only.
+  if (open.access == ChannelAccess::WriteOnly) RaiseFatal(kAccessDenied, location);
+
+  std::vector<std::byte> bytes(static_cast<std::size_t>(count));
+  const auto got = system_.ReadAt(open.handle, bytes, open.position);
+  if (!got.ok()) RaiseFatal(got.error_number, location);
+  bytes.resize(std::min(*got.value, bytes.size()));
+  open.position += static_cast<std::int64_t>(bytes.size());
+  return bytes;
+}
+
+void FileChannels::Write(int channel, std::span<const std::byte> bytes, Location location) {
+  Channel& open = OpenChannel(channel, location);
+  // The system refuses writing through a handle opened for reading only.
+  if (open.access == ChannelAccess::ReadOnly) RaiseFatal(kAccessDenied, location);
+  // A copy whose source has run dry passes empty blocks. Their request too
+  // is made, so that every Write is exactly one; writing nothing changes
+  // nothing, and it does not count as a write for the time of the close.
+  const auto put = system_.WriteAt(open.handle, bytes, open.position);
+  // Even a refused request may have changed the file, so it takes the time
+  // of its close.
+  if (!bytes.empty()) open.written = true;
+  if (!put.ok()) RaiseFatal(put.error_number, location);
+  const std::size_t written = std::min(*put.value, bytes.size());
+  open.position += static_cast<std::int64_t>(written);
+  if (written < bytes.size()) RaiseFatal(kDiskFull, location);
+}
+
+int FileChannels::Finish(const Channel& channel, std::optional<std::time_t> stamp) {
+  int failure = 0;
+  if (channel.written || stamp) {
+    failure = system_.SetModified(channel.handle, stamp).error_number;
+    if (failure == 0) failure = system_.Sync(channel.handle).error_number;
+  }
+  const int close_failure = system_.Close(channel.handle).error_number;
+  return failure != 0 ? failure : close_failure;
+}
+
+int FileChannels::FinishStaged(const Channel& channel, std::optional<std::time_t> stamp) {
+  // Synced before the rename, so the final name never stands for a file
+  // whose bytes are not yet on the disk.
+  int failure = system_.SetModified(channel.handle, stamp).error_number;
+  if (failure == 0) failure = system_.Sync(channel.handle).error_number;
+  const int close_failure = system_.Close(channel.handle).error_number;
+  if (failure == 0) failure = close_failure;
+  if (failure == 0) failure = system_.Rename(channel.file_name, *channel.staged_as).error_number;
+  if (failure != 0) {
+    system_.Remove(channel.file_name);
+    return failure;
+  }
+  return system_.SyncFolder().error_number;
+}
+
+void FileChannels::Discard(const Channel& channel) {
+  system_.Close(channel.handle);
+  system_.Remove(channel.file_name);
+}
+
+void FileChannels::Close(int channel, Location location, std::optional<std::time_t> stamp) {
+  const auto found = channels_.find(channel);
+  if (found == channels_.end()) return;
+  const Channel closing = std::move(found->second);
+  channels_.erase(found);
+  const int failure = closing.staged_as ? FinishStaged(closing, stamp) : Finish(closing, stamp);
+  if (failure != 0) RaiseFatal(failure, location);
+}
+
+void FileChannels::EndRun() {
+  const auto still_open = std::exchange(channels_, {});
+  for (const auto& [number, channel] : still_open) {
+    if (channel.staged_as) {
+      Discard(channel);
+    } else {
+      Finish(channel, std::nullopt);
+    }
+  }
+}
+
+}  // namespace tileswap::files

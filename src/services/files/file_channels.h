@@ -1,0 +1,101 @@
+// Numbered binary file channels on files of the current folder. No operation
+// hands a failure back: each does its work or ends the run through
+// RaiseFatal with the error number of the failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/fatal/run_end.h"
+#include "services/files/file_system.h"
+
+namespace tileswap::files {
+
+// Error numbers that the channels find themselves.
+inline constexpr int kBadReadCount = 15;
+inline constexpr int kChannelNotOpen = 52;
+inline constexpr int kChannelAlreadyOpen = 55;
+inline constexpr int kDiskFull = 61;
+inline constexpr int kNegativePosition = 63;
+inline constexpr int kBadFileName = 64;
+inline constexpr int kAccessDenied = 75;
+
+// The most bytes a Read may ask for.
+inline constexpr int kMaxTextLength = 32750;
+
+class FileChannels {
+ public:
+  explicit FileChannels(FileSystem& system);
+  FileChannels(const FileChannels&) = delete;
+  FileChannels& operator=(const FileChannels&) = delete;
+
+  // Whether the current folder holds an ordinary file of that name, matched
+  // without regard to case. Every failure answers no.
+  bool FileExists(std::string_view name);
+
+  // Opens the file of that name (matched as FileExists matches), or creates
+  // it empty under the upper-case name, as `channel` at position 0. Tries
+  // read-write, then write-only, then read-only access; the first granted is
+  // the channel's access. Never shortens.
+  void Open(std::string_view name, int channel, Location location);
+
+  // Opens `channel` on a new, empty temporary file beside `name`. Its Close
+  // syncs it and renames it to `name`, so `name` appears only when complete;
+  // EndRun removes it instead. A leftover temporary file is replaced.
+  void OpenStaged(std::string_view name, int channel, Location location);
+
+  void Seek(int channel, std::int32_t position, Location location);
+  // Up to `count` bytes from the position: one request to the system.
+  // Fewer bytes, down to none at or beyond the end, are no failure.
+  std::vector<std::byte> Read(int channel, int count, Location location);
+  // All of `bytes` at the position: one request; fewer written is error 61.
+  // An empty write is no request at all: it changes nothing in the file and
+  // does not count as written for the time stamp.
+  void Write(int channel, std::span<const std::byte> bytes, Location location);
+
+  // Closes `channel` if it is open. A written file is synced and takes the
+  // time of the close, or `stamp` when given, as its modification time; a
+  // file closed with a `stamp` takes it even when nothing was written. The
+  // channel is free afterwards, also when the close fails.
+  void Close(int channel, Location location, std::optional<std::time_t> stamp = std::nullopt);
+
+  // Closes every channel still open as Close does, staged files excepted
+  // (they are removed); failures are passed over.
+  void EndRun();
+
+  // The number of channels open now.
+  std::size_t OpenCount() const { return channels_.size(); }
+
+ private:
+  struct Channel {
+    FileHandle handle;
+    ChannelAccess access = ChannelAccess::ReadWrite;
+    std::int64_t position = 0;
+    bool written = false;
+    std::optional<std::string> staged_as;  // final name of a staged file
+    std::string file_name;                 // the name it was opened under
+  };
+
+  Channel& OpenChannel(int channel, Location location);
+  // The name to open `name` under, after the checks that come before any
+  // request (64, 55); raises when one fails.
+  std::string CheckedName(std::string_view name, int channel, Location location);
+  // End a channel's file as Close does; each gives the number of the first
+  // failure, 0 when there was none, and always releases the handle.
+  int Finish(const Channel& channel, std::optional<std::time_t> stamp);
+  int FinishStaged(const Channel& channel, std::optional<std::time_t> stamp);
+  // A staged file that never reached its Close: closed and removed.
+  void Discard(const Channel& channel);
+
+  FileSystem& system_;
+  std::map<int, Channel> channels_;
+};
+
+}  // namespace tileswap::files

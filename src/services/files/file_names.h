@@ -1,0 +1,35 @@
+// How the channels spell and find file names: the folder's entries are
+// matched without regard to ASCII case, as the files were named on the
+// system the game came from, while the folder itself may tell cases apart.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "services/files/file_system.h"
+
+namespace tileswap::files {
+
+// The longest name that a channel passes on; longer names are cut.
+inline constexpr std::size_t kMaxNameLength = 255;
+
+// `name` with a-z turned to A-Z; every other byte stays.
+std::string UpperCaseAscii(std::string_view name);
+
+bool EqualsIgnoringAsciiCase(std::string_view left, std::string_view right);
+
+// The name a channel asks the system for: upper-cased and cut to 255 bytes.
+// Empty when the name is empty or holds a wild card ("*", "?").
+std::optional<std::string> ChannelFileName(std::string_view name);
+
+// The entry of the current folder that `name` stands for, if it is an
+// ordinary file: the entry spelled exactly so first, else the byte-wise
+// smallest one that equals it ignoring case, so every call picks the same.
+struct NameLookup {
+  std::optional<std::string> entry;  // empty: no ordinary file of that name
+  int error_number = 0;              // the folder could not be listed
+};
+NameLookup FindOrdinaryFile(FileSystem& system, const std::string& name);
+
+}  // namespace tileswap::files

@@ -1,0 +1,81 @@
+// The narrow seam between the file channels and the operating system: the
+// few requests they make of the current folder, each answered with a result
+// or the program's error number for the kind of failure. One implementation
+// per platform (posix_file_system.cpp); tests put fakes or fault injectors in
+// its place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tileswap::files {
+
+// The access that the system granted when a file was opened.
+enum class ChannelAccess { ReadWrite, WriteOnly, ReadOnly };
+
+// A file the system holds open for us; meaningful only to the FileSystem
+// that gave it.
+struct FileHandle {
+  int value = -1;
+};
+
+// Either a value or an error number (1 to 255) naming the kind of failure.
+template <typename T>
+struct SystemResult {
+  std::optional<T> value;
+  int error_number = 0;
+  bool ok() const { return value.has_value(); }
+};
+
+// No value, only success or an error number.
+struct SystemStatus {
+  int error_number = 0;
+  bool ok() const { return error_number == 0; }
+};
+
+// What a name in the current folder is, links followed.
+enum class EntryKind { Missing, OrdinaryFile, Other };
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The names of the current folder's entries, in no particular order.
+  virtual SystemResult<std::vector<std::string>> ListFolder() = 0;
+  // What `name` is, links followed; every failure counts as Missing.
+  virtual EntryKind Probe(const std::string& name) = 0;
+  // Opens an existing ordinary file with `access`, never creating it and
+  // never blocking (a FIFO is refused). Error 53 when there is no such file.
+  virtual SystemResult<FileHandle> OpenExisting(const std::string& name, ChannelAccess access) = 0;
+  // Creates `name` empty for reading and writing; fails when any entry of
+  // that name exists, a link included.
+  virtual SystemResult<FileHandle> CreateExclusive(const std::string& name) = 0;
+  // One request each: reads or writes at `offset` without moving anything
+  // else, giving the number of bytes moved.
+  virtual SystemResult<std::size_t> ReadAt(FileHandle file, std::span<std::byte> into,
+                                           std::int64_t offset) = 0;
+  virtual SystemResult<std::size_t> WriteAt(FileHandle file, std::span<const std::byte> bytes,
+                                            std::int64_t offset) = 0;
+  // Sets the modification time (to now when `when` is empty); the access
+  // time stays.
+  virtual SystemStatus SetModified(FileHandle file, std::optional<std::time_t> when) = 0;
+  // Waits until the file's data and metadata are on the disk.
+  virtual SystemStatus Sync(FileHandle file) = 0;
+  virtual SystemStatus Close(FileHandle file) = 0;
+  // Renames within the current folder, replacing `to` if it is there.
+  virtual SystemStatus Rename(const std::string& from, const std::string& to) = 0;
+  virtual SystemStatus Remove(const std::string& name) = 0;
+  // Waits until the current folder's entries (a rename) are on the disk.
+  virtual SystemStatus SyncFolder() = 0;
+};
+
+// The operating system's files, as this build's platform gives them.
+std::unique_ptr<FileSystem> NewPlatformFileSystem();
+
+}  // namespace tileswap::files

@@ -1,0 +1,179 @@
+#include "end_to_end/run_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "front/program_flow.h"
+
+namespace tileswap::end_to_end {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+int StatusOf(int wait_status) {
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -WTERMSIG(wait_status);
+}
+
+}  // namespace
+
+TemporaryFolder::TemporaryFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tileswap-e2e-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp");
+  path_ = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> ScreenRows(const std::vector<std::string>& from_row_8) {
+  const std::string_view title = front::kTitleLine;
+  std::vector<std::string> rows = {
+      std::string(title.substr(0, title.find_last_not_of(' ') + 1)),
+      std::string(68, ' ') + "WEB EDITION",
+      "",
+      "This Utility will replace (and restore) the TROOPERS",
+      "of DUKE NUKEM 3D V1.3d (Full Version) with IMPS from good old DOOM.",
+      "It will NOT work with the shareware version!",
+      "",
+  };
+  rows.insert(rows.end(), from_row_8.begin(), from_row_8.end());
+  return rows;
+}
+
+std::vector<std::string> UsageRows(bool unknown_command) {
+  std::vector<std::string> rows;
+  if (unknown_command) rows.push_back("Unknown command");
+  const std::vector<std::string> usage = {
+      "Type:",
+      "       \"TILESWAP A\"   to add the IMPS to DUKE3D",
+      "       \"TILESWAP R\"   to restore the TROOPERS of DUKE3D",
+      "",
+      "",
+      "Please read TILESWAP.TXT (if you haven't yet)",
+      "",
+      "Press a key...",
+  };
+  rows.insert(rows.end(), usage.begin(), usage.end());
+  return rows;
+}
+
+std::vector<std::string> OperationRows(const std::vector<std::string>& lines) {
+  std::vector<std::string> rows = lines;
+  const std::vector<std::string> closing = {"", "Please read TILESWAP.TXT (if you haven't yet)", "",
+                                            "Press a key..."};
+  rows.insert(rows.end(), closing.begin(), closing.end());
+  return rows;
+}
+
+PipedProgram::PipedProgram(const std::vector<std::string>& arguments,
+                           const std::filesystem::path& folder, std::optional<std::string> input,
+                           bool keep_input_open) {
+  std::vector<std::string> texts{kProgram.string()};
+  texts.insert(texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& text : texts)
+    argv.push_back(text.data());
+  argv.push_back(nullptr);
+  const std::string folder_text = folder.string();
+
+  int output_pipe[2];
+  if (::pipe(output_pipe) != 0) Fail("pipe");
+  int input_pipe[2] = {-1, -1};
+  if (input && ::pipe(input_pipe) != 0) Fail("pipe");
+  child_ = ::fork();
+  if (child_ < 0) Fail("fork");
+  if (child_ == 0) {
+    const int stdin_source = input ? input_pipe[0] : ::open("/dev/null", O_RDONLY);
+    ::dup2(stdin_source, STDIN_FILENO);
+    ::dup2(output_pipe[1], STDOUT_FILENO);
+    ::dup2(output_pipe[1], STDERR_FILENO);
+    // The program's own session: no controlling terminal to find.
+    ::setsid();
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+      ::signal(signal_number, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::closefrom(3);
+    if (::chdir(folder_text.c_str()) != 0) _exit(126);
+    ::execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ::close(output_pipe[1]);
+  output_ = output_pipe[0];
+  if (input) {
+    ::close(input_pipe[0]);
+    input_ = input_pipe[1];
+    if (!input->empty() && ::write(input_, input->data(), input->size()) < 0) Fail("write");
+    if (!keep_input_open) {
+      ::close(input_);
+      input_ = -1;
+    }
+  }
+}
+
+PipedProgram::~PipedProgram() {
+  if (!reaped_) {
+    ::kill(child_, SIGKILL);
+    int status = 0;
+    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (input_ >= 0) ::close(input_);
+  ::close(output_);
+}
+
+bool PipedProgram::WaitForOutput(std::string_view text) {
+  while (run_.output.find(text) == std::string::npos) {
+    if (!ReadSome()) return false;
+  }
+  return true;
+}
+
+void PipedProgram::Signal(int signal_number) {
+  if (::kill(child_, signal_number) != 0) Fail("kill");
+}
+
+PipedRun PipedProgram::Finish() {
+  while (ReadSome()) {
+  }
+  if (!reaped_) {
+    int status = 0;
+    while (::waitpid(child_, &status, 0) < 0) {
+      if (errno != EINTR) Fail("waitpid");
+    }
+    reaped_ = true;
+    run_.status = StatusOf(status);
+  }
+  return run_;
+}
+
+bool PipedProgram::ReadSome() {
+  if (output_ended_) return false;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = ::read(output_, buffer, sizeof buffer);
+    if (count > 0) {
+      run_.output.append(buffer, static_cast<std::size_t>(count));
+      return true;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    output_ended_ = true;
+    return false;
+  }
+}
+
+}  // namespace tileswap::end_to_end

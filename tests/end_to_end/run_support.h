@@ -1,0 +1,75 @@
+// What the end-to-end tests share: the built program, a fresh empty folder
+// for each run, the screens the program shows, and runs through pipes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tileswap::end_to_end {
+
+inline const std::filesystem::path kProgram = TILESWAP_BINARY;
+
+// A new empty folder under the system's temporary folder, removed with
+// everything in it at the end.
+class TemporaryFolder {
+ public:
+  TemporaryFolder();
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The rows of a screen, row 1 first, without trailing blanks: the title
+// and introduction (rows 1 to 7) and then `from_row_8`.
+std::vector<std::string> ScreenRows(const std::vector<std::string>& from_row_8);
+
+// The rows from row 8 for the usage text, alone or after "Unknown command".
+std::vector<std::string> UsageRows(bool unknown_command);
+// The rows from row 8 for an operation's own lines followed by the closing.
+std::vector<std::string> OperationRows(const std::vector<std::string>& lines);
+
+// A program run with its standard output (and error) a pipe.
+struct PipedRun {
+  std::string output;
+  int status = -1;  // exit status, or minus the signal that ended it
+};
+
+// A running program whose standard output is a pipe; its standard input is
+// /dev/null, or a pipe that holds `input` and then ends, or (with
+// `keep_input_open`) a pipe that never ends.
+class PipedProgram {
+ public:
+  PipedProgram(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+               std::optional<std::string> input, bool keep_input_open = false);
+  ~PipedProgram();
+  PipedProgram(const PipedProgram&) = delete;
+  PipedProgram& operator=(const PipedProgram&) = delete;
+
+  // Reads until the output holds `text`; false when the output ended first.
+  bool WaitForOutput(std::string_view text);
+  void Signal(int signal_number);
+  // Reads the rest of the output and waits for the exit.
+  PipedRun Finish();
+
+ private:
+  bool ReadSome();
+
+  pid_t child_ = -1;
+  int output_ = -1;
+  int input_ = -1;
+  bool output_ended_ = false;
+  bool reaped_ = false;
+  PipedRun run_;
+};
+
+}  // namespace tileswap::end_to_end

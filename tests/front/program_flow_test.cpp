@@ -1,0 +1,128 @@
+// The front end's screens, colours and exit statuses, run in-process against
+// the console model and a folder held in memory.
+#include "front/program_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/memory_file_system.h"
+#include "support/recording_display.h"
+#include "support/screen_text.h"
+#include "support/scripted_keyboard.h"
+
+namespace tileswap::front {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kTitleText(kTitleLine.substr(0, 79));  // its last blank is trimmed
+const std::string kLabelRow = std::string(68, ' ') + "WEB EDITION";
+const Lines kIntroduction = {
+    kTitleText,
+    kLabelRow,
+    "",
+    "This Utility will replace (and restore) the TROOPERS",
+    "of DUKE NUKEM 3D V1.3d (Full Version) with IMPS from good old DOOM.",
+    "It will NOT work with the shareware version!",
+    "",
+};
+const Lines kUsage = {
+    "Type:",
+    "       \"TILESWAP A\"   to add the IMPS to DUKE3D",
+    "       \"TILESWAP R\"   to restore the TROOPERS of DUKE3D",
+    "",
+};
+const Lines kClosing = {
+    "",
+    "Please read TILESWAP.TXT (if you haven't yet)",
+    "",
+    "Press a key...",
+};
+
+Lines Join(std::initializer_list<Lines> parts) {
+  Lines all;
+  for (const Lines& part : parts)
+    all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+class ProgramFlowTest : public ::testing::Test {
+ protected:
+  testing::RecordingDisplay display;
+  testing::ScriptedKeyboard keyboard;
+  std::atomic<bool> stop{false};
+  console::TextConsole console{80, 25, display, keyboard, stop};
+  testing::MemoryFileSystem folder;
+  files::FileChannels files{folder};
+
+  ExitStatus RunWith(std::string_view tail) { return front::Run(console, files, tail); }
+  Lines Screen() const { return testing::ScreenRows(console.Cells()); }
+};
+
+TEST_F(ProgramFlowTest, UsageScreenTextColoursAndCursor) {
+  keyboard.Type('k');
+  EXPECT_EQ(RunWith(""), ExitStatus::Done);
+  EXPECT_EQ(Screen(), Join({kIntroduction, kUsage, kClosing}));
+
+  const auto& cells = console.Cells();
+  for (int column = 1; column <= 80; ++column) {
+    EXPECT_EQ(cells.At(1, column).attribute, 0x4E) << "title column " << column;
+    const console::Attribute label = column >= 69 && column <= 79 ? 0x0A : 0x07;
+    EXPECT_EQ(cells.At(2, column).attribute, label) << "row 2 column " << column;
+    for (int row = 3; row <= 25; ++row) {
+      ASSERT_EQ(cells.At(row, column).attribute, 0x07) << "row " << row << " column " << column;
+    }
+  }
+  EXPECT_EQ(display.FinalCursor(), (console::Cursor{16, 1}));
+  EXPECT_EQ(keyboard.KeysLeft(), 0u);
+  EXPECT_TRUE(display.Finished());
+  EXPECT_EQ(display.ClearCount(), 1);
+}
+
+TEST_F(ProgramFlowTest, TitleLineKeepsItsFixedPieces) {
+  EXPECT_EQ(kTitleLine.substr(0, 9), " TILESWAP");
+  EXPECT_EQ(kTitleLine.substr(75, 5), "V1.1 ");
+}
+
+TEST_F(ProgramFlowTest, UnknownCommandStandsRightAboveTheUsage) {
+  keyboard.Type('k');
+  EXPECT_EQ(RunWith(" x"), ExitStatus::UnknownCommand);
+  EXPECT_EQ(Screen(), Join({kIntroduction, {"Unknown command"}, kUsage, kClosing}));
+  EXPECT_EQ(display.FinalCursor(), (console::Cursor{17, 1}));
+}
+
+TEST_F(ProgramFlowTest, QuestionMarkShowsTheUsageAsAskedFor) {
+  keyboard.Type('k');
+  EXPECT_EQ(RunWith(" /?"), ExitStatus::Done);
+  EXPECT_EQ(Screen(), Join({kIntroduction, kUsage, kClosing}));
+}
+
+TEST_F(ProgramFlowTest, MissingFileAnswersInTheOperationsWordsWithStatusOne) {
+  keyboard.Type('k');
+  EXPECT_EQ(RunWith(" r"), ExitStatus::FileMissing);
+  EXPECT_EQ(Screen(), Join({kIntroduction,
+                            {"RESTORING THE DUKE3D-TROOPER", "", "The file TILESWAP.DA2 is missing",
+                             "The TROOPER could NOT be restored."},
+                            kClosing}));
+  EXPECT_TRUE(folder.entries.empty()) << "nothing is created";
+}
+
+TEST_F(ProgramFlowTest, StopRequestDuringTheTitleEndsTheRunAtTheNextPrint) {
+  stop = true;
+  EXPECT_EQ(RunWith(""), ExitStatus::Stopped);
+  EXPECT_TRUE(display.Finished());
+  EXPECT_TRUE(Screen().empty()) << "the title row is the first Print and is not shown";
+  EXPECT_EQ(display.ClearCount(), 1);
+}
+
+TEST_F(ProgramFlowTest, StopRequestDuringTheKeyWaitEndsTheRun) {
+  keyboard.StopWhenIdle(stop);
+  EXPECT_EQ(RunWith(""), ExitStatus::Stopped);
+  EXPECT_EQ(Screen(), Join({kIntroduction, kUsage, kClosing}));
+  EXPECT_EQ(display.FinalCursor(), (console::Cursor{16, 1}));
+}
+
+}  // namespace
+}  // namespace tileswap::front

@@ -1,0 +1,274 @@
+// The add and restore operations, in-process on a folder held in memory:
+// their screens, the exact bytes of the three files and their time stamps.
+#include <gtest/gtest.h>
+
+#include "patch_test_folder.h"
+
+namespace tileswap::patch {
+namespace {
+
+const std::string kBar = "[.......................]";
+
+class OperationsTest : public ::testing::Test, public PatchFolder {
+ protected:
+  Bytes archive = testing::PatternBytes(kFullArchiveSize, 1);
+  Bytes imps = testing::PatternBytes(kRegionLength, 2);
+  Bytes saved = testing::PatternBytes(kRegionLength, 3);
+
+  void PutGameFolder() {
+    Put("DUKE3D.GRP", archive);
+    Put("TILESWAP.DA1", imps);
+  }
+  // The archive as it should be with `region` in its region.
+  Bytes ArchiveWith(const Bytes& region) const {
+    Bytes expected = archive;
+    std::copy(region.begin(), region.end(), expected.begin() + kRegionStart);
+    return expected;
+  }
+};
+
+TEST_F(OperationsTest, FirstAddSavesTheRegionThenWritesTheImps) {
+  PutGameFolder();
+  EXPECT_EQ(AddImps(console, files), Outcome::Done);
+
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         "ADDING THE IMPS TO DUKE3D!",
+                         "",
+                         "Saving TROOPER bitmap data into TILESWAP.DA2",
+                         "Don't delete that file if you want to be able",
+                         "to restore the TROOPER-data!",
+                         kBar,
+                         "",
+                         "Writing the IMP-bitmap-data into DUKE3D.GRP",
+                         kBar,
+                         "",
+                         "The IMPS have been added!",
+                         "",
+                         "Type DUKE3D to kill'em.",
+                         "Type TILESWAP R to restore the TROOPER.",
+                     }));
+  EXPECT_EQ(console.CursorPosition(), (console::Cursor{15, 1}));
+  EXPECT_EQ(Get("TILESWAP.DA2"), Slice(archive, kRegionStart, kRegionEnd));
+  EXPECT_EQ(Get("DUKE3D.GRP"), ArchiveWith(imps));
+  EXPECT_EQ(Get("TILESWAP.DA1"), imps);
+  EXPECT_EQ(folder.entries.at("DUKE3D.GRP").modified, FrozenInstant());
+  EXPECT_EQ(folder.entries.at("TILESWAP.DA2").modified, folder.now);
+  EXPECT_EQ(folder.entries.at("TILESWAP.DA1").modified, 800'000'000);
+  EXPECT_EQ(folder.entries.size(), 3u) << "no temporary file is left";
+  EXPECT_EQ(folder.OpenHandles(), 0u);
+  EXPECT_EQ(files.OpenCount(), 0u);
+}
+
+TEST_F(OperationsTest, AddWithABackupLeavesTheBackupAlone) {
+  PutGameFolder();
+  Put("TILESWAP.DA2", saved, 700'000'000);
+  EXPECT_EQ(AddImps(console, files), Outcome::Done);
+
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         "ADDING THE IMPS TO DUKE3D!",
+                         "",
+                         "Writing the IMP-bitmap-data into DUKE3D.GRP",
+                         kBar,
+                         "",
+                         "The IMPS have been added!",
+                         "",
+                         "Type DUKE3D to kill'em.",
+                         "Type TILESWAP R to restore the TROOPER.",
+                     }));
+  EXPECT_EQ(Get("TILESWAP.DA2"), saved);
+  EXPECT_EQ(folder.entries.at("TILESWAP.DA2").modified, 700'000'000);
+  EXPECT_FALSE(folder.written_ranges.contains("TILESWAP.DA2"));
+  EXPECT_EQ(Get("DUKE3D.GRP"), ArchiveWith(imps));
+  EXPECT_EQ(folder.requests["read"], kBlockCount) << "only the data file is read";
+}
+
+TEST_F(OperationsTest, RestorePutsTheBackupBack) {
+  Put("DUKE3D.GRP", ArchiveWith(imps));
+  Put("TILESWAP.DA2", saved);
+  EXPECT_EQ(RestoreTroopers(console, files), Outcome::Done);
+
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         "RESTORING THE DUKE3D-TROOPER",
+                         "",
+                         "Restoring the TROOPER-bitmap-data in DUKE3D.GRP",
+                         kBar,
+                         "",
+                         "The DUKE3D-TROOPER has been restored.",
+                         "",
+                         "Type TILESWAP A to add the IMPS again.",
+                     }));
+  EXPECT_EQ(Get("DUKE3D.GRP"), ArchiveWith(saved));
+  EXPECT_EQ(Get("TILESWAP.DA2"), saved);
+  EXPECT_EQ(folder.entries.at("DUKE3D.GRP").modified, FrozenInstant());
+  EXPECT_FALSE(Has("TILESWAP.DA1")) << "the restore needs no data file";
+}
+
+TEST_F(OperationsTest, AddThenRestoreGivesBackTheArchiveByteForByte) {
+  PutGameFolder();
+  ASSERT_EQ(AddImps(console, files), Outcome::Done);
+  ASSERT_NE(Get("DUKE3D.GRP"), archive);
+  ASSERT_EQ(RestoreTroopers(console, files), Outcome::Done);
+  EXPECT_EQ(Get("DUKE3D.GRP"), archive);
+}
+
+TEST_F(OperationsTest, SecondAddKeepsTheFirstBackup) {
+  PutGameFolder();
+  ASSERT_EQ(AddImps(console, files), Outcome::Done);
+  const Bytes first_backup = Get("TILESWAP.DA2");
+  Put("TILESWAP.DA1", saved);  // other replacement bytes, to see them arrive
+  ASSERT_EQ(AddImps(console, files), Outcome::Done);
+  EXPECT_EQ(Get("TILESWAP.DA2"), first_backup);
+  EXPECT_EQ(Get("DUKE3D.GRP"), ArchiveWith(saved));
+}
+
+TEST_F(OperationsTest, AddAfterTheBackupWasDeletedSavesWhatTheRegionHoldsNow) {
+  PutGameFolder();
+  ASSERT_EQ(AddImps(console, files), Outcome::Done);
+  folder.entries.erase("TILESWAP.DA2");
+  ASSERT_EQ(AddImps(console, files), Outcome::Done);
+  EXPECT_EQ(Get("TILESWAP.DA2"), imps);
+}
+
+TEST_F(OperationsTest, EveryCopyIs260ReadsAnd260WritesOfAtMost1024Bytes) {
+  PutGameFolder();
+  ASSERT_EQ(AddImps(console, files), Outcome::Done);
+  EXPECT_EQ(folder.requests["read"], 2 * kBlockCount);
+  EXPECT_EQ(folder.requests["write"], 2 * kBlockCount);
+  for (std::size_t size : folder.write_sizes)
+    EXPECT_EQ(size, 1024u);
+  for (const auto& [from, to] : folder.written_ranges.at("DUKE3D.GRP")) {
+    EXPECT_GE(from, kRegionStart);
+    EXPECT_LE(to, static_cast<std::int64_t>(kRegionEnd));
+  }
+}
+
+// The files' edge cases: sources that end inside the region, and a region
+// that lies beyond the archive's end.
+TEST_F(OperationsTest, ArchiveOfExactlyTheRegionsEndKeepsItsLength) {
+  archive.resize(kRegionEnd);
+  PutGameFolder();
+  ASSERT_EQ(AddImps(console, files), Outcome::Done);
+  EXPECT_EQ(Get("DUKE3D.GRP").size(), kRegionEnd);
+  EXPECT_EQ(Get("TILESWAP.DA2"), Slice(archive, kRegionStart, kRegionEnd));
+  EXPECT_EQ(Get("DUKE3D.GRP"), ArchiveWith(imps));
+}
+
+TEST_F(OperationsTest, OnlyTheFirstRegionLengthOfALongerDataFileArrives) {
+  imps = testing::PatternBytes(kRegionLength + 5000, 2);
+  PutGameFolder();
+  ASSERT_EQ(AddImps(console, files), Outcome::Done);
+  EXPECT_EQ(Get("DUKE3D.GRP"), ArchiveWith(Slice(imps, 0, kRegionLength)));
+}
+
+TEST_F(OperationsTest, ArchiveShorterThanTheRegionStartGetsAnEmptyBackupAndGrows) {
+  archive.resize(1000);
+  PutGameFolder();
+  ASSERT_EQ(AddImps(console, files), Outcome::Done);
+  EXPECT_TRUE(Has("TILESWAP.DA2"));
+  EXPECT_TRUE(Get("TILESWAP.DA2").empty());
+  const Bytes& grown = Get("DUKE3D.GRP");
+  ASSERT_EQ(grown.size(), kRegionEnd);
+  EXPECT_EQ(Slice(grown, 0, 1000), archive);
+  EXPECT_EQ(Slice(grown, kRegionStart, kRegionEnd), imps);
+  EXPECT_EQ(Lines()[5], kBar) << "the bar fills all the same";
+}
+
+TEST_F(OperationsTest, ShortDataFileWritesOnlyWhatItHolds) {
+  imps.resize(3000);
+  PutGameFolder();
+  ASSERT_EQ(AddImps(console, files), Outcome::Done);
+  Bytes expected = archive;
+  std::copy(imps.begin(), imps.end(), expected.begin() + kRegionStart);
+  EXPECT_EQ(Get("DUKE3D.GRP"), expected);
+  EXPECT_EQ(Lines()[8], kBar);
+}
+
+TEST_F(OperationsTest, EmptyBackupRestoresNothingYetReportsSuccessAndFreezesTheStamp) {
+  Put("DUKE3D.GRP", archive, 900'000'000);
+  Put("TILESWAP.DA2", {});
+  EXPECT_EQ(RestoreTroopers(console, files), Outcome::Done);
+  EXPECT_EQ(Get("DUKE3D.GRP"), archive);
+  EXPECT_EQ(folder.entries.at("DUKE3D.GRP").modified, FrozenInstant());
+  EXPECT_EQ(Lines()[3], kBar);
+  EXPECT_EQ(Lines()[5], "The DUKE3D-TROOPER has been restored.");
+}
+
+struct MissingCase {
+  const char* name;
+  bool add;  // else restore
+  std::vector<std::string> present;
+  std::vector<std::string> lines;
+};
+
+class MissingFileTest : public ::testing::TestWithParam<MissingCase>, public PatchFolder {};
+
+TEST_P(MissingFileTest, AnswersInItsOwnWordsAndTouchesNothing) {
+  const MissingCase& c = GetParam();
+  for (const auto& name : c.present)
+    Put(name, testing::PatternBytes(100, 9));
+  const auto before = folder.entries;
+  const Outcome outcome = c.add ? AddImps(console, files) : RestoreTroopers(console, files);
+  EXPECT_EQ(outcome, Outcome::FileMissing);
+  EXPECT_EQ(Lines(), c.lines);
+  EXPECT_EQ(folder.entries.size(), before.size());
+  for (const auto& name : c.present)
+    EXPECT_EQ(Get(name), before.at(name).bytes);
+  EXPECT_EQ(folder.requests["open"] + folder.requests["create"], 0) << "nothing is opened";
+  EXPECT_EQ(console.Column(), 1);
+}
+
+const std::vector<std::string> kAddHead = {"ADDING THE IMPS TO DUKE3D!", ""};
+const std::vector<std::string> kRestoreHead = {"RESTORING THE DUKE3D-TROOPER", ""};
+
+std::vector<std::string> With(std::vector<std::string> head,
+                              std::initializer_list<std::string> rest) {
+  head.insert(head.end(), rest);
+  return head;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, MissingFileTest,
+    ::testing::Values(
+        MissingCase{
+            "AddWithoutDataFile",
+            true,
+            {"DUKE3D.GRP", "TILESWAP.DA2"},
+            With(kAddHead, {"The file TILESWAP.DA1 is missing", "The IMPS could NOT be added."})},
+        MissingCase{"AddWithoutArchive",
+                    true,
+                    {"TILESWAP.DA1"},
+                    With(kAddHead, {"The file DUKE3D.GRP is missing",
+                                    "You have to start TILESWAP.EXE in the DUKE3D-directory",
+                                    "The IMPS could NOT be added."})},
+        MissingCase{
+            "AddWithNeither",
+            true,
+            {},
+            With(kAddHead, {"The file TILESWAP.DA1 is missing", "The IMPS could NOT be added."})},
+        MissingCase{"RestoreWithoutBackup",
+                    false,
+                    {"DUKE3D.GRP", "TILESWAP.DA1"},
+                    With(kRestoreHead, {"The file TILESWAP.DA2 is missing",
+                                        "The TROOPER could NOT be restored."})},
+        MissingCase{"RestoreWithoutArchive",
+                    false,
+                    {"TILESWAP.DA2"},
+                    With(kRestoreHead, {"The file DUKE3D.GRP is missing",
+                                        "You have to start TILESWAP.EXE in the DUKE3D-directory",
+                                        "The TROOPERS could NOT be restored."})},
+        MissingCase{"RestoreWithNeither",
+                    false,
+                    {},
+                    With(kRestoreHead, {"The file TILESWAP.DA2 is missing",
+                                        "The TROOPER could NOT be restored."})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OperationsTest, ADirectoryNamedLikeTheArchiveIsNotThere) {
+  Put("TILESWAP.DA1", imps);
+  folder.entries["DUKE3D.GRP"] = testing::MemoryFile{{}, 0, false, false};
+  EXPECT_EQ(AddImps(console, files), Outcome::FileMissing);
+  EXPECT_EQ(Lines()[2], "The file DUKE3D.GRP is missing");
+}
+
+}  // namespace
+}  // namespace tileswap::patch

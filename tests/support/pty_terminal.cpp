@@ -1,0 +1,249 @@
+#include "support/pty_terminal.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace tileswap::testing {
+
+struct EmulatorCallbacks {
+  static int SetTermProp(VTermProp property, VTermValue* value, void* user) {
+    auto* emulator = static_cast<TerminalEmulator*>(user);
+    if (property == VTERM_PROP_CURSORVISIBLE) emulator->cursor_visible_ = value->boolean != 0;
+    if (property == VTERM_PROP_ALTSCREEN && value->boolean != 0) {
+      emulator->alternate_screen_used_ = true;
+    }
+    return 1;
+  }
+
+  static const VTermScreenCallbacks& Table() {
+    static const VTermScreenCallbacks table = [] {
+      VTermScreenCallbacks callbacks{};
+      callbacks.settermprop = &EmulatorCallbacks::SetTermProp;
+      return callbacks;
+    }();
+    return table;
+  }
+};
+
+namespace {
+
+void AppendUtf8(std::string& text, char32_t code_point) {
+  auto byte = [](char32_t value) { return static_cast<char>(static_cast<unsigned char>(value)); };
+  if (code_point < 0x80) {
+    text += byte(code_point);
+  } else if (code_point < 0x800) {
+    text += byte(0xC0 | (code_point >> 6));
+    text += byte(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    text += byte(0xE0 | (code_point >> 12));
+    text += byte(0x80 | ((code_point >> 6) & 0x3F));
+    text += byte(0x80 | (code_point & 0x3F));
+  } else {
+    text += byte(0xF0 | (code_point >> 18));
+    text += byte(0x80 | ((code_point >> 12) & 0x3F));
+    text += byte(0x80 | ((code_point >> 6) & 0x3F));
+    text += byte(0x80 | (code_point & 0x3F));
+  }
+}
+
+int PaletteIndex(const VTermColor& colour) {
+  return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : -1;
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+TerminalEmulator::TerminalEmulator(int rows, int columns)
+    : rows_(rows), columns_(columns), terminal_(vterm_new(rows, columns)) {
+  vterm_set_utf8(terminal_, 1);
+  screen_ = vterm_obtain_screen(terminal_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_set_callbacks(screen_, &EmulatorCallbacks::Table(), this);
+  vterm_screen_reset(screen_, 1);
+}
+
+TerminalEmulator::~TerminalEmulator() {
+  vterm_free(terminal_);
+}
+
+void TerminalEmulator::Feed(std::string_view bytes) {
+  vterm_input_write(terminal_, bytes.data(), bytes.size());
+}
+
+TerminalCell TerminalEmulator::CellAt(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  TerminalCell result;
+  result.character = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+  result.foreground = PaletteIndex(cell.fg);
+  result.background = PaletteIndex(cell.bg);
+  result.blink = cell.attrs.blink != 0;
+  return result;
+}
+
+std::string TerminalEmulator::RowText(int row) const {
+  std::string text;
+  for (int column = 1; column <= columns_; ++column)
+    AppendUtf8(text, CellAt(row, column).character);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string TerminalEmulator::ScreenText() const {
+  std::string text;
+  for (int row = 1; row <= rows_; ++row)
+    text += RowText(row) + "\n";
+  return text;
+}
+
+bool TerminalEmulator::Shows(std::string_view text) const {
+  for (int row = 1; row <= rows_; ++row) {
+    if (RowText(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TerminalPosition TerminalEmulator::Cursor() const {
+  VTermPos position{};
+  vterm_state_get_cursorpos(vterm_obtain_state(terminal_), &position);
+  return TerminalPosition{position.row + 1, position.col + 1};
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+PtyTerminal::PtyTerminal(const std::filesystem::path& program,
+                         const std::vector<std::string>& arguments,
+                         const std::filesystem::path& folder, int rows, int columns)
+    : emulator_(rows, columns) {
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> argument_texts{program.string()};
+  argument_texts.insert(argument_texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& text : argument_texts)
+    argv.push_back(text.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment_texts{"TERM=xterm-256color"};
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, "TERM=", 5) != 0) environment_texts.emplace_back(*entry);
+  }
+  std::vector<char*> envp;
+  for (auto& text : environment_texts)
+    envp.push_back(text.data());
+  envp.push_back(nullptr);
+  const std::string folder_text = folder.string();
+  const std::string program_text = program.string();
+
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) Fail("openpty");
+  if (tcgetattr(slave, &settings_before_) != 0) Fail("tcgetattr");
+  child_ = fork();
+  if (child_ < 0) Fail("fork");
+  if (child_ == 0) {
+    ::close(master_);
+    if (login_tty(slave) != 0) _exit(126);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+      ::signal(signal_number, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (::chdir(folder_text.c_str()) != 0) _exit(126);
+    ::execve(program_text.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  // Only the child holds the terminal's other end, so the reads end with
+  // its exit.
+  ::close(slave);
+}
+
+PtyTerminal::~PtyTerminal() {
+  if (child_ > 0 && !reaped_) {
+    ::kill(child_, SIGKILL);
+    int status = 0;
+    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (master_ >= 0) ::close(master_);
+}
+
+bool PtyTerminal::WaitForText(std::string_view text) {
+  while (!emulator_.Shows(text)) {
+    if (!ReadSome()) return emulator_.Shows(text);
+  }
+  return true;
+}
+
+void PtyTerminal::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(master_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) Fail("write to the terminal");
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void PtyTerminal::Signal(int signal_number) {
+  if (::kill(child_, signal_number) != 0) Fail("kill");
+}
+
+int PtyTerminal::WaitForExit() {
+  while (ReadSome()) {
+  }
+  if (!reaped_) {
+    int status = 0;
+    while (::waitpid(child_, &status, 0) < 0) {
+      if (errno != EINTR) Fail("waitpid");
+    }
+    reaped_ = true;
+    exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+  return exit_status_;
+}
+
+termios PtyTerminal::SettingsNow() const {
+  // The master's settings requests reach the terminal's program side.
+  termios settings{};
+  if (tcgetattr(master_, &settings) != 0) Fail("tcgetattr");
+  return settings;
+}
+
+bool PtyTerminal::ReadSome() {
+  if (output_ended_) return false;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = ::read(master_, buffer, sizeof buffer);
+    if (count > 0) {
+      const std::string_view bytes(buffer, static_cast<std::size_t>(count));
+      output_ += bytes;
+      emulator_.Feed(bytes);
+      return true;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    // EIO (Linux) or end of file: the program's side is closed.
+    output_ended_ = true;
+    return false;
+  }
+}
+
+}  // namespace tileswap::testing
