@@ -79,8 +79,9 @@ std::vector<std::string> OperationRows(const std::vector<std::string>& lines) {
 
 PipedProgram::PipedProgram(const std::vector<std::string>& arguments,
                            const std::filesystem::path& folder, std::optional<std::string> input,
-                           bool keep_input_open) {
-  std::vector<std::string> texts{kProgram.string()};
+                           bool keep_input_open, const std::vector<std::string>& launcher) {
+  std::vector<std::string> texts = launcher;
+  texts.push_back(kProgram.string());
   texts.insert(texts.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& text : texts)

@@ -46,11 +46,13 @@ struct PipedRun {
 
 // A running program whose standard output is a pipe; its standard input is
 // /dev/null, or a pipe that holds `input` and then ends, or (with
-// `keep_input_open`) a pipe that never ends.
+// `keep_input_open`) a pipe that never ends. A `launcher` (a full path and
+// its arguments) runs the program for it, e.g. to run it as another user.
 class PipedProgram {
  public:
   PipedProgram(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
-               std::optional<std::string> input, bool keep_input_open = false);
+               std::optional<std::string> input, bool keep_input_open = false,
+               const std::vector<std::string>& launcher = {});
   ~PipedProgram();
   PipedProgram(const PipedProgram&) = delete;
   PipedProgram& operator=(const PipedProgram&) = delete;

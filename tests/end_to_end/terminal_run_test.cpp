@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "end_to_end/run_support.h"
+#include "end_to_end/terminal_checks.h"
 #include "support/pty_terminal.h"
 
 namespace tileswap::end_to_end {
@@ -19,58 +20,6 @@ using tileswap::testing::PtyTerminal;
 using tileswap::testing::TerminalCell;
 using tileswap::testing::TerminalEmulator;
 using tileswap::testing::TerminalPosition;
-
-// The emulator's palette indexes of the program's colours.
-constexpr int kBlack = 0;
-constexpr int kRed = 1;          // console colour 4
-constexpr int kLightGrey = 7;    // console colour 7
-constexpr int kLightGreen = 10;  // console colour 10
-constexpr int kYellow = 11;      // console colour 14
-
-std::string Where(int row, int column) {
-  return "row " + std::to_string(row) + " column " + std::to_string(column);
-}
-
-// Every row's text, and every cell's colours: the title row yellow on red in
-// all its columns, "WEB EDITION" light green, all else light grey on black.
-void ExpectProgramScreen(const TerminalEmulator& screen, const std::vector<std::string>& rows) {
-  for (int row = 1; row <= screen.Rows(); ++row) {
-    const std::size_t index = static_cast<std::size_t>(row - 1);
-    ASSERT_EQ(screen.RowText(row), index < rows.size() ? rows[index] : "") << "row " << row;
-    for (int column = 1; column <= screen.Columns(); ++column) {
-      const TerminalCell cell = screen.CellAt(row, column);
-      const bool title = row == 1;
-      ASSERT_EQ(cell.background, title ? kRed : kBlack) << Where(row, column);
-      if (cell.character == U' ') continue;
-      const bool label = row == 2 && column >= 69 && column <= 79;
-      const int foreground = title ? kYellow : label ? kLightGreen : kLightGrey;
-      ASSERT_EQ(cell.foreground, foreground) << Where(row, column);
-      ASSERT_FALSE(cell.blink) << Where(row, column);
-    }
-  }
-}
-
-// Every cell of the screen, for telling that nothing changed.
-std::vector<TerminalCell> Snapshot(const TerminalEmulator& screen) {
-  std::vector<TerminalCell> cells;
-  for (int row = 1; row <= screen.Rows(); ++row) {
-    for (int column = 1; column <= screen.Columns(); ++column) {
-      cells.push_back(screen.CellAt(row, column));
-    }
-  }
-  return cells;
-}
-
-bool SameCells(const std::vector<TerminalCell>& a, const std::vector<TerminalCell>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].character != b[i].character || a[i].foreground != b[i].foreground ||
-        a[i].background != b[i].background || a[i].blink != b[i].blink) {
-      return false;
-    }
-  }
-  return true;
-}
 
 struct CommandCase {
   const char* name;

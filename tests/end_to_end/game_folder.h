@@ -1,0 +1,59 @@
+// A game folder on disk for runs of the real program: files with known
+// bytes and times, and what the program left in them.
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "end_to_end/run_support.h"
+
+namespace tileswap::end_to_end {
+
+using Bytes = std::vector<char>;
+
+// The full game's archive size, and where the region lies in it.
+inline constexpr std::size_t kArchiveSize = 26'524'988;
+inline constexpr std::size_t kRegionStart = 16'252'928;
+inline constexpr std::size_t kRegionLength = 266'240;
+inline constexpr std::size_t kRegionEnd = kRegionStart + kRegionLength;
+
+// Bytes that differ per `seed`, so that files and regions can be told apart.
+Bytes Pattern(std::size_t size, unsigned seed);
+Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t to);
+// `archive` with `region` written at the region's start (growing it if needed).
+Bytes WithRegion(Bytes archive, const Bytes& region);
+
+// 1996-04-19 13:30:30 in the time zone that TZ names now.
+std::time_t FrozenInstantHere();
+
+class GameFolder {
+ public:
+  const std::filesystem::path& Path() const { return folder_.Path(); }
+
+  void Write(const std::string& name, const Bytes& bytes);
+  Bytes Read(const std::string& name) const;
+  bool Has(const std::string& name) const;
+  // The folder's entry names, sorted.
+  std::vector<std::string> Names() const;
+  std::time_t Modified(const std::string& name) const;
+  void SetTimes(const std::string& name, std::time_t when);
+
+  // Runs the program in plain mode with standard input at its end.
+  PipedRun Run(const std::vector<std::string>& arguments,
+               const std::vector<std::string>& launcher = {}) const;
+
+ private:
+  TemporaryFolder folder_;
+};
+
+// The plain output of a run: every row, the one that scrolled off included.
+std::string PlainScreen(const std::vector<std::string>& rows);
+
+// The operations' lines, as the screens show them.
+extern const std::vector<std::string> kAddLinesWithBackupStage;
+extern const std::vector<std::string> kAddLinesWithoutBackupStage;
+extern const std::vector<std::string> kRestoreLines;
+
+}  // namespace tileswap::end_to_end
