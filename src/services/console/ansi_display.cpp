@@ -165,14 +165,18 @@ void AnsiDisplay::MoveTo(Position target, std::string& out) {
       consider(Csi(target.column - from.column, 'C'));
     } else if (down == 0) {
       consider(Csi(from.column - target.column, 'D'));
-      consider("\r" + right(target.column - 1));
+      std::string back_to_start = "\r";
+      back_to_start += right(target.column - 1);
+      consider(std::move(back_to_start));
     } else if (down > 0) {
       if (target.column == from.column) consider(Csi(down, 'B'));
       // Line feeds from rows above the bottom only move down. Unless the tty
       // is known to add the carriage return itself, one goes first.
       if (target.row <= shown_->Rows()) {
-        const std::string line_feeds(static_cast<std::size_t>(down), '\n');
-        consider((line_feed_returns_ ? "" : "\r") + line_feeds + right(target.column - 1));
+        std::string feeds = line_feed_returns_ ? std::string() : std::string("\r");
+        feeds.append(static_cast<std::size_t>(down), '\n');
+        feeds += right(target.column - 1);
+        consider(std::move(feeds));
       }
     } else if (target.column == from.column) {
       consider(Csi(-down, 'A'));
