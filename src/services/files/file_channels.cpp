@@ -43,14 +43,19 @@ void FileChannels::Open(std::string_view name, int channel, Location location) {
   if (lookup.error_number != 0) RaiseFatal(lookup.error_number, location);
   const std::string& existing = lookup.entry ? *lookup.entry : file_name;
 
-  int refusal = 0;
+  int refusal = kAccessDenied;
   for (const ChannelAccess access : kAccessFallback) {
     const auto opened = system_.OpenExisting(existing, access);
     if (opened.ok()) {
-      channels_[channel] = Channel{*opened.value, access, 0, false, std::nullopt, existing};
+      channels_[channel] =
+          Channel{*opened.value, access, 0, false, std::nullopt, existing, refusal};
       return;
     }
     if (opened.error_number == kFileNotFound) {
+      // A name the folder lists in another spelling that could not be
+      // looked at may be the very file, hidden by a failing disk: it is
+      // refused, never doubled by a new, empty one.
+      if (lookup.unseen_spelling) RaiseFatal(kAccessDenied, location);
       const auto created = system_.CreateExclusive(file_name);
       if (!created.ok()) RaiseFatal(created.error_number, location);
       channels_[channel] =
@@ -105,8 +110,9 @@ std::vector<std::byte> FileChannels::Read(int channel, int count, Location locat
 
 void FileChannels::Write(int channel, std::span<const std::byte> bytes, Location location) {
   Channel& open = OpenChannel(channel, location);
-  // The system refuses writing through a handle opened for reading only.
-  if (open.access == ChannelAccess::ReadOnly) RaiseFatal(kAccessDenied, location);
+  // The system refuses writing through a handle opened for reading only,
+  // for the reason it refused the handle that could write.
+  if (open.access == ChannelAccess::ReadOnly) RaiseFatal(open.write_refusal, location);
   // A copy whose source has run dry passes empty blocks. Their request too
   // is made, so that every Write is exactly one; writing nothing changes
   // nothing, and it does not count as a write for the time of the close.
@@ -137,6 +143,17 @@ int FileChannels::FinishStaged(const Channel& channel, std::optional<std::time_t
   if (failure == 0) failure = system_.Sync(channel.handle).error_number;
   const int close_failure = system_.Close(channel.handle).error_number;
   if (failure == 0) failure = close_failure;
+  if (failure == 0) {
+    // A file that stands under the final name already is never replaced:
+    // a lookup that failed earlier may have hidden it, and it may be the
+    // only copy of bytes that are gone elsewhere. It stays, this one goes.
+    const NameLookup existing = FindOrdinaryFile(system_, *channel.staged_as);
+    if (existing.error_number != 0) {
+      failure = existing.error_number;
+    } else if (existing.entry) {
+      return system_.Remove(channel.file_name).error_number;
+    }
+  }
   if (failure == 0) failure = system_.Rename(channel.file_name, *channel.staged_as).error_number;
   if (failure != 0) {
     system_.Remove(channel.file_name);

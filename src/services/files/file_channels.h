@@ -48,7 +48,8 @@ class FileChannels {
 
   // Opens `channel` on a new, empty temporary file beside `name`. Its Close
   // syncs it and renames it to `name`, so `name` appears only when complete;
-  // EndRun removes it instead. A leftover temporary file is replaced.
+  // EndRun removes it instead. A leftover temporary file is replaced; a file
+  // found under `name` at the close is kept, and the new one removed.
   void OpenStaged(std::string_view name, int channel, Location location);
 
   void Seek(int channel, std::int32_t position, Location location);
@@ -56,7 +57,7 @@ class FileChannels {
   // Fewer bytes, down to none at or beyond the end, are no failure.
   std::vector<std::byte> Read(int channel, int count, Location location);
   // All of `bytes` at the position: one request; fewer written is error 61.
-  // An empty write is no request at all: it changes nothing in the file and
+  // An empty write is one request too: it changes nothing in the file and
   // does not count as written for the time stamp.
   void Write(int channel, std::span<const std::byte> bytes, Location location);
 
@@ -81,6 +82,9 @@ class FileChannels {
     bool written = false;
     std::optional<std::string> staged_as;  // final name of a staged file
     std::string file_name;                 // the name it was opened under
+    // Why a read-only channel got no write access: its writes fail so, a
+    // write-protected disk (70) apart from a read-only file (75).
+    int write_refusal = kAccessDenied;
   };
 
   Channel& OpenChannel(int channel, Location location);

@@ -42,10 +42,13 @@ NameLookup FindOrdinaryFile(FileSystem& system, const std::string& name) {
     if (entry != name && EqualsIgnoringAsciiCase(entry, name)) variants.push_back(std::move(entry));
   }
   std::ranges::sort(variants);
+  bool unseen_spelling = false;
   for (std::string& variant : variants) {
-    if (system.Probe(variant) == EntryKind::OrdinaryFile) return {std::move(variant), 0};
+    const EntryKind kind = system.Probe(variant);
+    if (kind == EntryKind::OrdinaryFile) return {std::move(variant), 0};
+    unseen_spelling = unseen_spelling || kind == EntryKind::Missing;
   }
-  return {std::nullopt, 0};
+  return {std::nullopt, 0, unseen_spelling};
 }
 
 }  // namespace tileswap::files

@@ -29,6 +29,9 @@ std::optional<std::string> ChannelFileName(std::string_view name);
 struct NameLookup {
   std::optional<std::string> entry;  // empty: no ordinary file of that name
   int error_number = 0;              // the folder could not be listed
+  // Without an entry: the folder lists the name in another spelling that
+  // could not be looked at (a failing disk, a dangling link, or gone since).
+  bool unseen_spelling = false;
 };
 NameLookup FindOrdinaryFile(FileSystem& system, const std::string& name);
 

@@ -414,8 +414,9 @@ TEST_F(StagedFileTest, CloseSyncsClosesThenRenamesAndSyncsTheFolder) {
   const std::size_t before = system.log.size();
   channels.Close(2, kHere);
 
+  // The final name is looked up before the rename, which never replaces.
   EXPECT_THAT(system.LogFrom(before),
-              ElementsAre("stamp 3 now", "sync 3", "close 3",
+              ElementsAre("stamp 3 now", "sync 3", "close 3", "probe TILESWAP.DA2", "list",
                           "rename TILESWAP.DA2.partial TILESWAP.DA2", "sync_folder"));
   EXPECT_EQ(system.entries.at("TILESWAP.DA2").bytes, BytesOf("saved"));
   EXPECT_EQ(system.entries.size(), 1u);

@@ -162,6 +162,8 @@ struct EntryCase {
   Kind kind;
   bool counts_as_file;
   int open_failure;  // when the entry has the exact name; 0: it opens
+  // When the entry has another spelling; 0: passed over, a file is created.
+  int other_spelling_failure = 0;
 };
 
 void MakeEntry(Kind kind, const std::string& name) {
@@ -200,12 +202,19 @@ TEST_P(PosixEntryTest, OnlyAnOrdinaryFileOfAnotherCaseIsTaken) {
   auto expected_names = FolderNames();
 
   EXPECT_EQ(channels.FileExists("DUKE3D.GRP"), c.counts_as_file);
-  channels.Open("DUKE3D.GRP", 1, kHere);
-  if (c.counts_as_file) {
-    EXPECT_EQ(channels.Read(1, 100, kHere), BytesOf("real"));
+  if (c.other_spelling_failure != 0) {
+    // An entry that cannot be looked at may be the file itself, hidden by a
+    // failing disk: no second file is made beside it.
+    const auto failure = FailureOf([&] { channels.Open("DUKE3D.GRP", 1, kHere); });
+    EXPECT_EQ(failure ? failure->error_number : 0, c.other_spelling_failure);
   } else {
-    // The odd entry is passed over as if it were not there.
-    expected_names.insert("DUKE3D.GRP");
+    channels.Open("DUKE3D.GRP", 1, kHere);
+    if (c.counts_as_file) {
+      EXPECT_EQ(channels.Read(1, 100, kHere), BytesOf("real"));
+    } else {
+      // The odd entry is passed over as if it were not there.
+      expected_names.insert("DUKE3D.GRP");
+    }
   }
   channels.Close(1, kHere);
   EXPECT_EQ(FolderNames(), expected_names);
@@ -229,7 +238,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PosixEntryTest,
                          ::testing::Values(EntryCase{"Folder", Kind::Folder, false, 75},
                                            EntryCase{"Fifo", Kind::Fifo, false, 75},
                                            EntryCase{"Socket", Kind::Socket, false, 71},
-                                           EntryCase{"DanglingLink", Kind::DanglingLink, false, 75},
+                                           EntryCase{"DanglingLink", Kind::DanglingLink, false, 75,
+                                                     75},
                                            EntryCase{"LinkToFile", Kind::LinkToFile, true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 

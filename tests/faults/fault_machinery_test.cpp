@@ -1,0 +1,170 @@
+// The machinery the sweeps rest on: what the crashable folder keeps when the
+// machine stops, what the injector does to the request it fails, and the
+// shared-page file contents. A sweep is only as good as these.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "support/crashable_folder.h"
+#include "support/fault_injector.h"
+#include "support/memory_file_system.h"
+#include "support/paged_bytes.h"
+
+namespace tileswap::faults {
+namespace {
+
+using files::ChannelAccess;
+using testing::CrashableFolder;
+using testing::CrashKeeps;
+using testing::FaultInjector;
+using testing::PagedBytes;
+
+std::vector<std::byte> Text(const std::string& text) {
+  std::vector<std::byte> bytes;
+  for (const char c : text)
+    bytes.push_back(static_cast<std::byte>(c));
+  return bytes;
+}
+
+// A file made as the backup stage makes one: created, written, then
+// (maybe) synced, renamed, and the folder (maybe) synced; then the stop.
+struct CrashCase {
+  const char* name;
+  bool sync_file;
+  bool sync_folder;
+  CrashKeeps keeps;
+  std::vector<std::string> names;  // what the restarted machine finds
+  std::string contents;            // of NEW, if found
+};
+
+void PrintTo(const CrashCase& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class CrashModel : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(CrashModel, KeepsWhatWasSyncedAndWhatTheModelKeeps) {
+  const CrashCase& test = GetParam();
+  CrashableFolder folder;
+  folder.PutFile("OLD", PagedBytes(Text("old")), 1);
+  const auto file = folder.CreateExclusive("TEMP");
+  ASSERT_TRUE(file.ok());
+  ASSERT_TRUE(folder.WriteAt(*file.value, Text("saved"), 0).ok());
+  if (test.sync_file) {
+    ASSERT_TRUE(folder.Sync(*file.value).ok());
+  }
+  ASSERT_TRUE(folder.Close(*file.value).ok());
+  ASSERT_TRUE(folder.Rename("TEMP", "NEW").ok());
+  if (test.sync_folder) {
+    ASSERT_TRUE(folder.SyncFolder().ok());
+  }
+
+  folder.Crash(test.keeps);
+  EXPECT_EQ(folder.Names(), test.names);
+  EXPECT_EQ(folder.OpenHandles(), 0u);
+  EXPECT_TRUE(folder.Bytes("OLD") == PagedBytes(Text("old")));
+  if (folder.Has("NEW")) {
+    EXPECT_EQ(folder.Bytes("NEW").All(), Text(test.contents));
+  }
+}
+
+const CrashKeeps kNamesOnly{true, [](const std::string&) { return false; }};
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, CrashModel,
+    ::testing::Values(
+        CrashCase{
+            "KilledKeepsAll", false, false, testing::KilledProcess(), {"NEW", "OLD"}, "saved"},
+        CrashCase{"PowerLossWithoutAnySync", false, false, testing::PowerLost(), {"OLD"}, ""},
+        CrashCase{
+            "PowerLossAfterBothSyncs", true, true, testing::PowerLost(), {"NEW", "OLD"}, "saved"},
+        // The folder was synced, the file was not: the name survives, empty.
+        CrashCase{"FolderSyncedFileNot", false, true, testing::PowerLost(), {"NEW", "OLD"}, ""},
+        // The rename reached the disk on its own, the data did not.
+        CrashCase{"RenameKeptDataLost", false, false, kNamesOnly, {"NEW", "OLD"}, ""},
+        CrashCase{"FileSyncedFolderNot", true, false, testing::PowerLost(), {"OLD"}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CrashableFolder, ACopyIsAFolderOfItsOwn) {
+  CrashableFolder folder;
+  folder.PutFile("A", PagedBytes(Text("one")), 1);
+  CrashableFolder copy(folder);
+  const auto file = copy.OpenExisting("A", ChannelAccess::ReadWrite);
+  ASSERT_TRUE(file.ok());
+  ASSERT_TRUE(copy.WriteAt(*file.value, Text("two"), 0).ok());
+  EXPECT_EQ(copy.Bytes("A").All(), Text("two"));
+  EXPECT_EQ(folder.Bytes("A").All(), Text("one"));
+}
+
+TEST(FaultInjector, FailsTheChosenRequestsWithTheTranslatedNumber) {
+  CrashableFolder folder;
+  folder.PutFile("A", PagedBytes(Text("abcd")), 1);
+  FaultInjector faults(folder);
+  faults.FailAt(2, EIO);  // the first read
+  const auto file = faults.OpenExisting("A", ChannelAccess::ReadWrite);
+  ASSERT_TRUE(file.ok());
+  std::vector<std::byte> into(4);
+  const auto read = faults.ReadAt(*file.value, into, 0);
+  EXPECT_FALSE(read.ok());
+  EXPECT_EQ(read.error_number, 72);
+  EXPECT_TRUE(faults.ReadAt(*file.value, into, 0).ok()) << "only that one request";
+  EXPECT_EQ(faults.InjectedNumber(), 72);
+  EXPECT_EQ(faults.FaultedRequest(), 2);
+  EXPECT_EQ(faults.Requests().size(), 3u);
+  EXPECT_EQ(faults.Requests()[1].name, "A");
+}
+
+TEST(FaultInjector, AFullDiskWritesHalfAndReportsIt) {
+  CrashableFolder folder;
+  FaultInjector faults(folder);
+  const auto file = faults.CreateExclusive("A");
+  ASSERT_TRUE(file.ok());
+  faults.FailAt(2, ENOSPC);
+  const auto put = faults.WriteAt(*file.value, Text("12345678"), 0);
+  ASSERT_TRUE(put.ok()) << "a full disk shows in the count alone";
+  EXPECT_EQ(*put.value, 4u);
+  EXPECT_EQ(folder.Bytes("A").All(), Text("1234"));
+  EXPECT_EQ(faults.InjectedNumber(), 61);
+}
+
+TEST(FaultInjector, AFailingCloseStillGivesTheHandleBack) {
+  CrashableFolder folder;
+  FaultInjector faults(folder);
+  const auto file = faults.CreateExclusive("A");
+  ASSERT_TRUE(file.ok());
+  faults.FailAt(2, EIO);
+  EXPECT_EQ(faults.Close(*file.value).error_number, 72);
+  EXPECT_EQ(folder.OpenHandles(), 0u);
+}
+
+TEST(FaultInjector, StopsTheMachineBeforeTheChosenRequest) {
+  CrashableFolder folder;
+  FaultInjector faults(folder);
+  faults.CrashAt(2);
+  ASSERT_TRUE(faults.CreateExclusive("A").ok());
+  EXPECT_THROW(faults.Rename("A", "B"), testing::SimulatedCrash);
+  EXPECT_TRUE(folder.Has("A")) << "the request was never made";
+}
+
+TEST(PagedBytes, ComparesAnyStretchAndCopiesOnWrite) {
+  const std::vector<std::byte> pattern = testing::PatternBytes(5000, 4);
+  PagedBytes bytes;
+  bytes.Write(100, pattern);
+  EXPECT_EQ(bytes.Size(), 5100u);
+  EXPECT_EQ(bytes.Slice(0, 100), std::vector<std::byte>(100)) << "the gap reads as zeros";
+  PagedBytes copy = bytes;
+  copy.Write(3000, Text("x"));
+  EXPECT_EQ(bytes.Slice(100, 5100), pattern) << "the original keeps its pages";
+  EXPECT_FALSE(copy == bytes);
+  EXPECT_TRUE(SameOutside(copy, bytes, 3000, 3001));
+  EXPECT_FALSE(SameOutside(copy, bytes, 2000, 3000));
+  EXPECT_TRUE(SameBytes(copy, 100, PagedBytes(pattern), 0, 2900));
+  EXPECT_FALSE(SameBytes(copy, 100, PagedBytes(pattern), 0, 2901));
+  EXPECT_FALSE(SameBytes(copy, 5000, bytes, 5000, 101)) << "past the end";
+}
+
+}  // namespace
+}  // namespace tileswap::faults

@@ -1,0 +1,110 @@
+// The faults the sweeps found, each as its own case: a file that a failing
+// disk hid from one lookup is neither replaced nor doubled, and a disk that
+// is write-protected is named so when a write is refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "faults/game_runs.h"
+#include "patch/patch_region.h"
+#include "support/fault_injector.h"
+
+namespace tileswap::faults {
+namespace {
+
+using files::SystemCall;
+using testing::FaultInjector;
+using testing::SystemRequest;
+
+// The numbers (from 1) of the requests of a run without faults that match.
+std::vector<int> RequestsWhere(const GameFolder& game,
+                               bool (*matches)(const SystemRequest& request)) {
+  CrashableFolder folder;
+  PutInto(folder, game);
+  FaultInjector counting(folder);
+  InProcessRun run(counting);
+  EXPECT_EQ(run.Run(game.command), front::ExitStatus::Done);
+  std::vector<int> numbers;
+  for (std::size_t i = 0; i < counting.Requests().size(); ++i) {
+    if (matches(counting.Requests()[i])) numbers.push_back(static_cast<int>(i) + 1);
+  }
+  return numbers;
+}
+
+// The backup's lookup fails once: the run takes the backup for missing and
+// copies the archive's region, which holds the imps already. Renaming that
+// copy over the backup would have lost the original region for good.
+TEST(HiddenFiles, ABackupThatOneLookupMissedIsKeptAsItWas) {
+  const GameFolder& game = FolderBefore(Operation::AddWithBackup);
+  const auto probes = RequestsWhere(game, [](const SystemRequest& request) {
+    return request.call == SystemCall::Probe && request.name == kBackupName;
+  });
+  ASSERT_FALSE(probes.empty());
+  CrashableFolder folder;
+  PutInto(folder, game);
+  FaultInjector faults(folder);
+  faults.FailAt(probes.front(), EIO);
+  InProcessRun run(faults);
+  EXPECT_EQ(run.Run(game.command), front::ExitStatus::Done);
+  const auto lines = run.Lines();
+  EXPECT_NE(std::ranges::find(lines, "Saving TROOPER bitmap data into TILESWAP.DA2"), lines.end())
+      << "the backup stage ran";
+  EXPECT_TRUE(folder.Bytes(kBackupName) == *game.backup);
+  EXPECT_EQ(folder.Modified(kBackupName), kOldStamp);
+  EXPECT_TRUE(SameBytes(folder.Bytes(game.archive_name), patch::kRegionStart, game.data, 0,
+                        patch::kRegionLength));
+  EXPECT_TRUE(NothingLeftBehind(folder));
+}
+
+// The archive in lower case, and its lookup fails while it is opened: a
+// new, empty DUKE3D.GRP beside it would have become the source of an empty
+// backup, and later the only archive the program writes.
+TEST(HiddenFiles, AnArchiveInAnotherSpellingIsNeverDoubled) {
+  const GameFolder& game = FolderBefore(Operation::FirstAddLowerCase);
+  const auto probes = RequestsWhere(game, [](const SystemRequest& request) {
+    return request.call == SystemCall::Probe && request.name == "duke3d.grp";
+  });
+  ASSERT_GE(probes.size(), 2u) << "looked up to test it, and again to open it";
+  CrashableFolder folder;
+  PutInto(folder, game);
+  FaultInjector faults(folder);
+  faults.FailAt(probes[1], EIO);
+  InProcessRun run(faults);
+  EXPECT_EQ(run.Run(game.command), front::ExitStatus::Fatal);
+  EXPECT_EQ(run.Lines().back(), "Error 75 at pgm-ctr: 301");
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"duke3d.grp", "tileswap.da1"}));
+  EXPECT_TRUE(PromiseHolds(folder, game));
+}
+
+// The archive opens for reading only because writing was refused: the
+// first write is refused for the same reason, a write-protected disk (70)
+// or a read-only file (75).
+TEST(HiddenFiles, AWriteRefusedOnAReadOnlyChannelNamesWhyWritingWasRefused) {
+  const GameFolder& game = FolderBefore(Operation::AddWithBackup);
+  const auto opens = RequestsWhere(game, [](const SystemRequest& request) {
+    return request.call == SystemCall::Open && request.name == "DUKE3D.GRP";
+  });
+  ASSERT_EQ(opens.size(), 1u) << "the write stage opens the archive at the first access";
+  const struct {
+    int errno_value;
+    const char* report;
+  } cases[] = {{EROFS, "Error 70 at pgm-ctr: 203"}, {EACCES, "Error 75 at pgm-ctr: 203"}};
+  for (const auto& test : cases) {
+    CrashableFolder folder;
+    PutInto(folder, game);
+    FaultInjector faults(folder);
+    // Read-write and write-only are refused; read-only is granted.
+    faults.FailAt(opens.front(), test.errno_value);
+    faults.FailAt(opens.front() + 1, test.errno_value);
+    InProcessRun run(faults);
+    EXPECT_EQ(run.Run(game.command), front::ExitStatus::Fatal);
+    EXPECT_EQ(run.Lines().back(), test.report);
+    EXPECT_TRUE(folder.Bytes(game.archive_name) == game.archive) << "nothing was written";
+  }
+}
+
+}  // namespace
+}  // namespace tileswap::faults

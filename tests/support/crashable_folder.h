@@ -1,0 +1,108 @@
+// A current folder in memory that knows what a disk would still hold after
+// the machine stops: each file's contents as of its last Sync, and the
+// folder's names as of its last SyncFolder. Entries put there by a test are
+// on the disk already. After Crash, the folder is what a restarted machine
+// finds, and a new run can start on it.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "services/files/file_system.h"
+#include "support/paged_bytes.h"
+
+namespace tileswap::testing {
+
+// What the disk kept beyond what was synced when the machine stopped.
+struct CrashKeeps {
+  // Names created, renamed or removed since the last SyncFolder.
+  bool unsynced_names = true;
+  // Whether the writes (and stamps) since its last Sync survive, by the
+  // file's name; empty keeps every file's.
+  std::function<bool(const std::string& name)> unsynced_data;
+};
+
+// A killed process: the system survives and keeps everything.
+inline CrashKeeps KilledProcess() {
+  return {};
+}
+// Power lost: only what was synced is on the disk.
+inline CrashKeeps PowerLost() {
+  return {false, [](const std::string&) { return false; }};
+}
+
+class CrashableFolder final : public files::FileSystem {
+ public:
+  CrashableFolder() = default;
+  // A separate folder in the same state, open handles included, so that
+  // one stopped run can be followed by each way the disk may have kept it.
+  CrashableFolder(const CrashableFolder& other);
+  CrashableFolder& operator=(const CrashableFolder&) = delete;
+
+  // What a stamp of "now" reads.
+  std::time_t now = 1'700'000'000;
+
+  // Entries that are on the disk before the run.
+  void PutFile(const std::string& name, PagedBytes bytes, std::time_t modified,
+               bool read_only = false);
+  void PutDirectory(const std::string& name);
+
+  bool Has(const std::string& name) const { return names_.contains(name); }
+  bool IsFile(const std::string& name) const;
+  // The current contents and time of a file; the name must be there.
+  const PagedBytes& Bytes(const std::string& name) const;
+  std::time_t Modified(const std::string& name) const;
+  // The entries' names, sorted.
+  std::vector<std::string> Names() const;
+  std::size_t OpenHandles() const { return handles_.size(); }
+
+  // The machine stops: every handle is gone, and what `keeps` does not keep
+  // goes back to its last synced state.
+  void Crash(const CrashKeeps& keeps);
+
+  files::SystemResult<std::vector<std::string>> ListFolder() override;
+  files::EntryKind Probe(const std::string& name) override;
+  files::SystemResult<files::FileHandle> OpenExisting(const std::string& name,
+                                                      files::ChannelAccess access) override;
+  files::SystemResult<files::FileHandle> CreateExclusive(const std::string& name) override;
+  files::SystemResult<std::size_t> ReadAt(files::FileHandle file, std::span<std::byte> into,
+                                          std::int64_t offset) override;
+  files::SystemResult<std::size_t> WriteAt(files::FileHandle file, std::span<const std::byte> bytes,
+                                           std::int64_t offset) override;
+  files::SystemStatus SetModified(files::FileHandle file, std::optional<std::time_t> when) override;
+  files::SystemStatus Sync(files::FileHandle file) override;
+  files::SystemStatus Close(files::FileHandle file) override;
+  files::SystemStatus Rename(const std::string& from, const std::string& to) override;
+  files::SystemStatus Remove(const std::string& name) override;
+  files::SystemStatus SyncFolder() override;
+
+ private:
+  // One file or folder on the disk, whatever names it has.
+  struct Node {
+    bool directory = false;
+    bool read_only = false;
+    PagedBytes bytes;
+    std::time_t modified = 0;
+    PagedBytes synced_bytes;
+    std::time_t synced_modified = 0;
+  };
+  struct OpenFile {
+    std::shared_ptr<Node> node;
+    files::ChannelAccess access;
+  };
+  using NameTable = std::map<std::string, std::shared_ptr<Node>>;
+
+  OpenFile* Find(files::FileHandle file);
+  files::FileHandle NewHandle(std::shared_ptr<Node> node, files::ChannelAccess access);
+
+  NameTable names_;
+  NameTable synced_names_;
+  std::map<int, OpenFile> handles_;
+  int next_handle_ = 3;
+};
+
+}  // namespace tileswap::testing
