@@ -16,7 +16,17 @@ extern char** environ;
 
 namespace tileswap::testing {
 
+TerminalCell CellFrom(const VTermScreenCell& cell);
+
 struct EmulatorCallbacks {
+  static int PushLine(int columns, const VTermScreenCell* cells, void* user) {
+    auto* emulator = static_cast<TerminalEmulator*>(user);
+    std::vector<TerminalCell> row;
+    for (int column = 0; column < columns; ++column) row.push_back(CellFrom(cells[column]));
+    emulator->scrolled_off_.push_back(std::move(row));
+    return 1;
+  }
+
   static int SetTermProp(VTermProp property, VTermValue* value, void* user) {
     auto* emulator = static_cast<TerminalEmulator*>(user);
     if (property == VTERM_PROP_CURSORVISIBLE) emulator->cursor_visible_ = value->boolean != 0;
@@ -30,6 +40,7 @@ struct EmulatorCallbacks {
     static const VTermScreenCallbacks table = [] {
       VTermScreenCallbacks callbacks{};
       callbacks.settermprop = &EmulatorCallbacks::SetTermProp;
+      callbacks.sb_pushline = &EmulatorCallbacks::PushLine;
       return callbacks;
     }();
     return table;
@@ -84,15 +95,19 @@ void TerminalEmulator::Feed(std::string_view bytes) {
   vterm_input_write(terminal_, bytes.data(), bytes.size());
 }
 
-TerminalCell TerminalEmulator::CellAt(int row, int column) const {
-  VTermScreenCell cell{};
-  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+TerminalCell CellFrom(const VTermScreenCell& cell) {
   TerminalCell result;
   result.character = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
   result.foreground = PaletteIndex(cell.fg);
   result.background = PaletteIndex(cell.bg);
   result.blink = cell.attrs.blink != 0;
   return result;
+}
+
+TerminalCell TerminalEmulator::CellAt(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return CellFrom(cell);
 }
 
 std::string TerminalEmulator::RowText(int row) const {

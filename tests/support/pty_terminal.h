@@ -55,6 +55,8 @@ class TerminalEmulator {
   bool CursorVisible() const { return cursor_visible_; }
   // Whether the program ever switched to the alternate screen.
   bool AlternateScreenUsed() const { return alternate_screen_used_; }
+  // The rows that scrolled off the top, oldest first.
+  const std::vector<std::vector<TerminalCell>>& ScrolledOff() const { return scrolled_off_; }
 
  private:
   friend struct EmulatorCallbacks;
@@ -65,6 +67,7 @@ class TerminalEmulator {
   VTermScreen* screen_;
   bool cursor_visible_ = true;
   bool alternate_screen_used_ = false;
+  std::vector<std::vector<TerminalCell>> scrolled_off_;
 };
 
 // Whether two terminal settings are the same in every field a program can
