@@ -1,0 +1,247 @@
+// The file system seam on Windows: the current folder through file handles,
+// names passed as UTF-16, every failure translated from GetLastError into
+// the program's error number.
+#include <windows.h>
+
+#include <map>
+#include <string_view>
+
+#include "services/files/file_system.h"
+#include "services/files/windows_errors.h"
+
+namespace tileswap::files {
+
+namespace {
+
+constexpr int kNotAnOrdinaryFile = 75;
+
+// Seconds from 1601-01-01, where FILETIME counts from, to 1970-01-01.
+constexpr std::int64_t kEpochDifferenceSeconds = 11'644'473'600;
+constexpr std::int64_t kFileTimeTicksPerSecond = 10'000'000;
+
+// The failure of the `call` that just set the last error.
+int LastFailure(WindowsCall call) {
+  return ErrorNumberForWindowsCode(GetLastError(), call);
+}
+
+SystemStatus StatusOf(BOOL succeeded, WindowsCall call) {
+  return succeeded ? SystemStatus{} : SystemStatus{LastFailure(call)};
+}
+
+std::wstring Wide(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int size = static_cast<int>(utf8.size());
+  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::string Utf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+DWORD DesiredAccess(ChannelAccess access) {
+  switch (access) {
+    case ChannelAccess::ReadWrite:
+      return GENERIC_READ | GENERIC_WRITE;
+    case ChannelAccess::WriteOnly:
+      return GENERIC_WRITE;
+    case ChannelAccess::ReadOnly:
+      return GENERIC_READ;
+  }
+  return GENERIC_READ;
+}
+
+// No sharing restriction: other programs may go on reading and writing the
+// file, as the old compatibility mode allowed.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+OVERLAPPED At(std::int64_t offset) {
+  OVERLAPPED position{};
+  const auto bits = static_cast<std::uint64_t>(offset);
+  position.Offset = static_cast<DWORD>(bits & 0xFFFF'FFFFu);
+  position.OffsetHigh = static_cast<DWORD>(bits >> 32);
+  return position;
+}
+
+FILETIME FileTimeOf(std::time_t when) {
+  const auto ticks = static_cast<std::uint64_t>(
+      (static_cast<std::int64_t>(when) + kEpochDifferenceSeconds) * kFileTimeTicksPerSecond);
+  return FILETIME{static_cast<DWORD>(ticks & 0xFFFF'FFFFu), static_cast<DWORD>(ticks >> 32)};
+}
+
+bool IsDisk(HANDLE file) {
+  return GetFileType(file) == FILE_TYPE_DISK;
+}
+
+class WindowsFileSystem final : public FileSystem {
+ public:
+  WindowsFileSystem() {
+    // A drive that is not ready or a failing disk fails the request at
+    // once instead of asking the user what to do.
+    SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  }
+
+  ~WindowsFileSystem() override {
+    for (const auto& [number, handle] : handles_)
+      CloseHandle(handle);
+  }
+
+  WindowsFileSystem(const WindowsFileSystem&) = delete;
+  WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
+
+  SystemResult<std::vector<std::string>> ListFolder() override {
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search =
+        FindFirstFileExW(L"*", FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    std::vector<std::string> names;
+    if (search == INVALID_HANDLE_VALUE) {
+      // A folder without entries (a drive's root) has no match at all.
+      if (GetLastError() == ERROR_FILE_NOT_FOUND) return {std::move(names), 0};
+      return {std::nullopt, LastFailure(WindowsCall::ListFolder)};
+    }
+    int failure = 0;
+    do {
+      const std::wstring_view name = entry.cFileName;
+      if (name != L"." && name != L"..") names.push_back(Utf8(name));
+    } while (FindNextFileW(search, &entry));
+    if (GetLastError() != ERROR_NO_MORE_FILES) failure = LastFailure(WindowsCall::ListFolder);
+    FindClose(search);
+    if (failure != 0) return {std::nullopt, failure};
+    return {std::move(names), 0};
+  }
+
+  EntryKind Probe(const std::string& name) override {
+    const DWORD attributes = GetFileAttributesW(Wide(name).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::Missing;
+    // A hidden or system file is not one of the folder's ordinary files;
+    // read-only and archive marks do not matter.
+    constexpr DWORD kNotOrdinary = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
+                                   FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    return (attributes & kNotOrdinary) == 0 ? EntryKind::OrdinaryFile : EntryKind::Other;
+  }
+
+  SystemResult<FileHandle> OpenExisting(const std::string& name, ChannelAccess access) override {
+    const HANDLE file = CreateFileW(Wide(name).c_str(), DesiredAccess(access), kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {std::nullopt, LastFailure(WindowsCall::Open)};
+    // A device name (CON, NUL, a pipe) opens too, but it is no file.
+    if (!IsDisk(file)) {
+      CloseHandle(file);
+      return {std::nullopt, kNotAnOrdinaryFile};
+    }
+    return {Keep(file), 0};
+  }
+
+  SystemResult<FileHandle> CreateExclusive(const std::string& name) override {
+    // CREATE_NEW refuses any entry of the name that is already there.
+    const HANDLE file = CreateFileW(Wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {std::nullopt, LastFailure(WindowsCall::Create)};
+    return {Keep(file), 0};
+  }
+
+  SystemResult<std::size_t> ReadAt(FileHandle file, std::span<std::byte> into,
+                                   std::int64_t offset) override {
+    OVERLAPPED position = At(offset);
+    DWORD got = 0;
+    if (!ReadFile(HandleOf(file), into.data(), static_cast<DWORD>(into.size()), &got, &position)) {
+      // A read from a position at or beyond the end reports the end as a
+      // failure when the position is given; it is simply nothing to read.
+      if (GetLastError() == ERROR_HANDLE_EOF) return {std::size_t{0}, 0};
+      return {std::nullopt, LastFailure(WindowsCall::Read)};
+    }
+    return {std::size_t{got}, 0};
+  }
+
+  SystemResult<std::size_t> WriteAt(FileHandle file, std::span<const std::byte> bytes,
+                                    std::int64_t offset) override {
+    // A null write's effect is up to the file system (it may touch the
+    // stamps), so nothing to write is asked of nobody.
+    if (bytes.empty()) return {std::size_t{0}, 0};
+    OVERLAPPED position = At(offset);
+    DWORD put = 0;
+    if (!WriteFile(HandleOf(file), bytes.data(), static_cast<DWORD>(bytes.size()), &put,
+                   &position)) {
+      // A full disk shows as the short write that it is; the channels
+      // answer that with 61.
+      const DWORD code = GetLastError();
+      if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) return {std::size_t{put}, 0};
+      return {std::nullopt, LastFailure(WindowsCall::Write)};
+    }
+    return {std::size_t{put}, 0};
+  }
+
+  SystemStatus SetModified(FileHandle file, std::optional<std::time_t> when) override {
+    FILETIME modified{};
+    if (when) {
+      modified = FileTimeOf(*when);
+    } else {
+      GetSystemTimeAsFileTime(&modified);
+    }
+    // The creation and access times stay.
+    return StatusOf(SetFileTime(HandleOf(file), nullptr, nullptr, &modified),
+                    WindowsCall::SetModified);
+  }
+
+  SystemStatus Sync(FileHandle file) override {
+    return StatusOf(FlushFileBuffers(HandleOf(file)), WindowsCall::Flush);
+  }
+
+  SystemStatus Close(FileHandle file) override {
+    const auto found = handles_.find(file.value);
+    if (found == handles_.end())
+      return {ErrorNumberForWindowsCode(ERROR_INVALID_HANDLE, WindowsCall::Close)};
+    const HANDLE handle = found->second;
+    handles_.erase(found);
+    return StatusOf(CloseHandle(handle), WindowsCall::Close);
+  }
+
+  SystemStatus Rename(const std::string& from, const std::string& to) override {
+    // Write-through: the rename is on the disk when the call returns, which
+    // is what SyncFolder would otherwise have to wait for.
+    return StatusOf(MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH),
+                    WindowsCall::Rename);
+  }
+
+  SystemStatus Remove(const std::string& name) override {
+    return StatusOf(DeleteFileW(Wide(name).c_str()), WindowsCall::Remove);
+  }
+
+  SystemStatus SyncFolder() override {
+    // The only change of the folder's entries is a rename, written through.
+    return {};
+  }
+
+ private:
+  FileHandle Keep(HANDLE handle) {
+    const int number = next_number_++;
+    handles_[number] = handle;
+    return FileHandle{number};
+  }
+
+  HANDLE HandleOf(FileHandle file) const {
+    const auto found = handles_.find(file.value);
+    return found == handles_.end() ? INVALID_HANDLE_VALUE : found->second;
+  }
+
+  // Handles are pointers; the seam passes small numbers that stand for them.
+  std::map<int, HANDLE> handles_;
+  int next_number_ = 1;
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> NewPlatformFileSystem() {
+  return std::make_unique<WindowsFileSystem>();
+}
+
+}  // namespace tileswap::files

@@ -1,0 +1,130 @@
+// Small helpers for tests on the real files of a scratch folder: contents,
+// entries, attributes and modification times as Windows reports them.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tileswap::testing {
+
+using Bytes = std::vector<std::byte>;
+
+inline Bytes BytesOf(std::string_view text) {
+  Bytes bytes;
+  for (char letter : text)
+    bytes.push_back(static_cast<std::byte>(letter));
+  return bytes;
+}
+
+// `size` bytes that differ from their neighbours, starting from `seed`.
+inline Bytes Pattern(std::size_t size, unsigned seed = 1) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<std::byte>(i * 7 + seed);
+  return bytes;
+}
+
+inline void WriteFile(const std::filesystem::path& name, const Bytes& bytes) {
+  std::ofstream out(name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+inline Bytes ReadFile(const std::filesystem::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return BytesOf(text);
+}
+
+inline std::set<std::string> FolderNames() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+inline bool AddAttributes(const std::filesystem::path& name, DWORD attributes) {
+  const DWORD now = GetFileAttributesW(name.c_str());
+  return now != INVALID_FILE_ATTRIBUTES &&
+         SetFileAttributesW(name.c_str(), (now & ~FILE_ATTRIBUTE_NORMAL) | attributes);
+}
+
+// The modification time in 100-nanosecond ticks since 1601.
+inline std::optional<std::uint64_t> ModifiedTicks(const std::filesystem::path& name) {
+  const HANDLE file =
+      CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  FILETIME modified{};
+  const BOOL got = GetFileTime(file, nullptr, nullptr, &modified);
+  CloseHandle(file);
+  if (!got) return std::nullopt;
+  return (std::uint64_t{modified.dwHighDateTime} << 32) | modified.dwLowDateTime;
+}
+
+inline constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+inline constexpr std::int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+
+inline std::time_t TimeOfTicks(std::uint64_t ticks) {
+  return static_cast<std::time_t>(static_cast<std::int64_t>(ticks / kTicksPerSecond) -
+                                  kSecondsFrom1601To1970);
+}
+
+inline bool SetModified(const std::filesystem::path& name, std::time_t when) {
+  const HANDLE file =
+      CreateFileW(name.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const auto ticks =
+      static_cast<std::uint64_t>(static_cast<std::int64_t>(when) + kSecondsFrom1601To1970) *
+      kTicksPerSecond;
+  const FILETIME modified{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  const BOOL set = SetFileTime(file, nullptr, nullptr, &modified);
+  CloseHandle(file);
+  return set != 0;
+}
+
+// Whether this process is stopped by a read-only file. Wine run by root with
+// its privileges is not (the file's mode does not stop root); the tests of
+// read-only files are skipped there, unless TILESWAP_REQUIRE_READ_ONLY is
+// set, as the test script sets it where it has dropped those privileges.
+inline bool ReadOnlyFilesAreEnforced() {
+  const std::filesystem::path probe = "READONLY.PRB";
+  WriteFile(probe, BytesOf("probe"));
+  AddAttributes(probe, FILE_ATTRIBUTE_READONLY);
+  const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool enforced = file == INVALID_HANDLE_VALUE;
+  if (!enforced) CloseHandle(file);
+  SetFileAttributesW(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(probe.c_str());
+  return enforced;
+}
+
+inline bool ReadOnlyTestsRequired() {
+  return std::getenv("TILESWAP_REQUIRE_READ_ONLY") != nullptr;
+}
+
+// The local date and time of `when` as "YYYY-MM-DD HH:MM:SS", read with the
+// same C library that the program uses to name the frozen instant.
+inline std::string LocalText(std::time_t when) {
+  std::tm local{};
+  if (localtime_r(&when, &local) == nullptr) return "(no local time)";
+  char text[32] = {};
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+}  // namespace tileswap::testing
