@@ -373,6 +373,7 @@ TEST(HostileEntries, AreMissingFilesForRestoreAndAdd) {
     const char* missing_line;
   } cases[] = {
       {"R", kArchive, "The file DUKE3D.GRP is missing"},
+      {"A", kArchive, "The file DUKE3D.GRP is missing"},
       {"A", kData, "The file TILESWAP.DA1 is missing"},
   };
   for (const Case& test : cases) {
@@ -380,6 +381,7 @@ TEST(HostileEntries, AreMissingFilesForRestoreAndAdd) {
       GameFolder folder;
       const GameFiles& files = Game();
       if (test.name != kArchive) folder.Write(kArchive, files.archive);
+      if (test.name != kData) folder.Write(kData, files.data);
       folder.Write(kBackup, files.OriginalRegion());
       const std::string path = (folder.Path() / test.name).string();
       int socket_fd = -1;

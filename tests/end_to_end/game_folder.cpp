@@ -10,50 +10,6 @@
 
 namespace tileswap::end_to_end {
 
-namespace {
-const std::string kBar = "[.......................]";
-}  // namespace
-
-const std::vector<std::string> kAddLinesWithBackupStage = {
-    "ADDING THE IMPS TO DUKE3D!",
-    "",
-    "Saving TROOPER bitmap data into TILESWAP.DA2",
-    "Don't delete that file if you want to be able",
-    "to restore the TROOPER-data!",
-    kBar,
-    "",
-    "Writing the IMP-bitmap-data into DUKE3D.GRP",
-    kBar,
-    "",
-    "The IMPS have been added!",
-    "",
-    "Type DUKE3D to kill'em.",
-    "Type TILESWAP R to restore the TROOPER.",
-};
-
-const std::vector<std::string> kAddLinesWithoutBackupStage = {
-    "ADDING THE IMPS TO DUKE3D!",
-    "",
-    "Writing the IMP-bitmap-data into DUKE3D.GRP",
-    kBar,
-    "",
-    "The IMPS have been added!",
-    "",
-    "Type DUKE3D to kill'em.",
-    "Type TILESWAP R to restore the TROOPER.",
-};
-
-const std::vector<std::string> kRestoreLines = {
-    "RESTORING THE DUKE3D-TROOPER",
-    "",
-    "Restoring the TROOPER-bitmap-data in DUKE3D.GRP",
-    kBar,
-    "",
-    "The DUKE3D-TROOPER has been restored.",
-    "",
-    "Type TILESWAP A to add the IMPS again.",
-};
-
 Bytes Pattern(std::size_t size, unsigned seed) {
   Bytes bytes(size);
   std::uint32_t state = seed * 2654435761u + 7u;
@@ -75,18 +31,6 @@ Bytes WithRegion(Bytes archive, const Bytes& region) {
   if (archive.size() < kRegionStart + region.size()) archive.resize(kRegionStart + region.size());
   std::copy(region.begin(), region.end(), archive.begin() + kRegionStart);
   return archive;
-}
-
-std::time_t FrozenInstantHere() {
-  std::tm frozen{};
-  frozen.tm_year = 96;
-  frozen.tm_mon = 3;
-  frozen.tm_mday = 19;
-  frozen.tm_hour = 13;
-  frozen.tm_min = 30;
-  frozen.tm_sec = 30;
-  frozen.tm_isdst = -1;
-  return std::mktime(&frozen);
 }
 
 void GameFolder::Write(const std::string& name, const Bytes& bytes) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "end_to_end/run_support.h"
+#include "support/expected_screens.h"
 
 namespace tileswap::end_to_end {
 
@@ -24,9 +25,6 @@ Bytes Pattern(std::size_t size, unsigned seed);
 Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t to);
 // `archive` with `region` written at the region's start (growing it if needed).
 Bytes WithRegion(Bytes archive, const Bytes& region);
-
-// 1996-04-19 13:30:30 in the time zone that TZ names now.
-std::time_t FrozenInstantHere();
 
 class GameFolder {
  public:
@@ -50,10 +48,5 @@ class GameFolder {
 
 // The plain output of a run: every row, the one that scrolled off included.
 std::string PlainScreen(const std::vector<std::string>& rows);
-
-// The operations' lines, as the screens show them.
-extern const std::vector<std::string> kAddLinesWithBackupStage;
-extern const std::vector<std::string> kAddLinesWithoutBackupStage;
-extern const std::vector<std::string> kRestoreLines;
 
 }  // namespace tileswap::end_to_end

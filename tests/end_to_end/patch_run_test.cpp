@@ -2,9 +2,7 @@
 // in plain mode: the lines it writes, its exit status, and every byte and
 // time stamp of the three files afterwards.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,11 +40,11 @@ TEST_F(PatchRun, FirstAddSavesTheRegionAndWritesTheImps) {
   const std::time_t after = std::time(nullptr);
 
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, Expected(kAddLinesWithBackupStage));
+  EXPECT_EQ(run.output, Expected(testing::AddLinesWithBackupStage()));
   EXPECT_EQ(folder.Read("TILESWAP.DA2"), Slice(archive, kRegionStart, kRegionEnd));
   EXPECT_EQ(folder.Read("DUKE3D.GRP"), WithRegion(archive, imps));
   EXPECT_EQ(folder.Read("TILESWAP.DA1"), imps);
-  EXPECT_EQ(folder.Modified("DUKE3D.GRP"), FrozenInstantHere());
+  EXPECT_EQ(folder.Modified("DUKE3D.GRP"), testing::FrozenLocalInstant());
   EXPECT_EQ(folder.Modified("TILESWAP.DA1"), kOldTime) << "the data file is only read";
   EXPECT_GE(folder.Modified("TILESWAP.DA2"), before) << "the backup takes the time of its close";
   EXPECT_LE(folder.Modified("TILESWAP.DA2"), after);
@@ -61,7 +59,7 @@ TEST_F(PatchRun, AddWithABackupLeavesTheBackupAsItIs) {
   folder.SetTimes("TILESWAP.DA2", kOldTime);
   const PipedRun run = folder.Run({"a"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, Expected(kAddLinesWithoutBackupStage));
+  EXPECT_EQ(run.output, Expected(testing::AddLinesWithoutBackupStage()));
   EXPECT_EQ(folder.Read("TILESWAP.DA2"), saved);
   EXPECT_EQ(folder.Modified("TILESWAP.DA2"), kOldTime);
   EXPECT_EQ(folder.Read("DUKE3D.GRP"), WithRegion(archive, imps));
@@ -73,10 +71,10 @@ TEST_F(PatchRun, RestoreWritesTheBackupBack) {
   folder.Write("TILESWAP.DA2", saved);
   const PipedRun run = folder.Run({"R"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, Expected(kRestoreLines));
+  EXPECT_EQ(run.output, Expected(testing::RestoreLines()));
   EXPECT_EQ(folder.Read("DUKE3D.GRP"), WithRegion(archive, saved));
   EXPECT_EQ(folder.Read("TILESWAP.DA2"), saved);
-  EXPECT_EQ(folder.Modified("DUKE3D.GRP"), FrozenInstantHere());
+  EXPECT_EQ(folder.Modified("DUKE3D.GRP"), testing::FrozenLocalInstant());
 }
 
 TEST_F(PatchRun, AddThenRestoreLeavesTheArchiveAsItWas) {
@@ -85,7 +83,7 @@ TEST_F(PatchRun, AddThenRestoreLeavesTheArchiveAsItWas) {
   ASSERT_NE(folder.Read("DUKE3D.GRP"), archive);
   ASSERT_EQ(folder.Run({"R"}).status, 0);
   EXPECT_EQ(folder.Read("DUKE3D.GRP"), archive);
-  EXPECT_EQ(folder.Modified("DUKE3D.GRP"), FrozenInstantHere());
+  EXPECT_EQ(folder.Modified("DUKE3D.GRP"), testing::FrozenLocalInstant());
 }
 
 TEST_F(PatchRun, SecondAddKeepsTheFirstBackup) {
@@ -95,7 +93,7 @@ TEST_F(PatchRun, SecondAddKeepsTheFirstBackup) {
   const Bytes other_imps = Pattern(kRegionLength, 4);
   folder.Write("TILESWAP.DA1", other_imps);
   const PipedRun second = folder.Run({"A"});
-  EXPECT_EQ(second.output, Expected(kAddLinesWithoutBackupStage));
+  EXPECT_EQ(second.output, Expected(testing::AddLinesWithoutBackupStage()));
   EXPECT_EQ(folder.Read("TILESWAP.DA2"), first_backup);
   EXPECT_EQ(folder.Read("DUKE3D.GRP"), WithRegion(archive, other_imps));
 }
@@ -121,7 +119,8 @@ TEST_F(PatchRun, ShortArchiveGetsAnEmptyBackupAndGrowsToTheRegionsEnd) {
   PutGameFiles();
   const PipedRun run = folder.Run({"A"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, Expected(kAddLinesWithBackupStage)) << "the bars fill all the same";
+  EXPECT_EQ(run.output, Expected(testing::AddLinesWithBackupStage()))
+      << "the bars fill all the same";
   EXPECT_TRUE(folder.Read("TILESWAP.DA2").empty());
   const Bytes grown = folder.Read("DUKE3D.GRP");
   ASSERT_EQ(grown.size(), kRegionEnd);
@@ -134,9 +133,9 @@ TEST_F(PatchRun, EmptyBackupRestoresNothingButReportsSuccess) {
   folder.Write("TILESWAP.DA2", {});
   const PipedRun run = folder.Run({"R"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, Expected(kRestoreLines));
+  EXPECT_EQ(run.output, Expected(testing::RestoreLines()));
   EXPECT_EQ(folder.Read("DUKE3D.GRP"), archive);
-  EXPECT_EQ(folder.Modified("DUKE3D.GRP"), FrozenInstantHere());
+  EXPECT_EQ(folder.Modified("DUKE3D.GRP"), testing::FrozenLocalInstant());
 }
 
 TEST_F(PatchRun, LowerCaseNamesAreTheGameFiles) {
@@ -205,40 +204,6 @@ INSTANTIATE_TEST_SUITE_P(
         MissingCase{"RestoreWithNeither", "R", {}, kBackupMissing}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Entries named like the archive that are not ordinary files count as
-// missing, and none of them makes the program wait.
-TEST(OddArchiveRun, DirectoryFifoAndSocketAreNotTheArchive) {
-  const std::vector<std::string> archive_missing = {
-      "ADDING THE IMPS TO DUKE3D!", "", "The file DUKE3D.GRP is missing",
-      "You have to start TILESWAP.EXE in the DUKE3D-directory", "The IMPS could NOT be added."};
-  for (const char* kind : {"directory", "fifo", "socket", "dangling link"}) {
-    GameFolder folder;
-    folder.Write("TILESWAP.DA1", Pattern(kRegionLength, 2));
-    const std::string path = (folder.Path() / "DUKE3D.GRP").string();
-    const std::string kind_name = kind;
-    int socket_fd = -1;
-    if (kind_name == "directory") {
-      ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
-    } else if (kind_name == "fifo") {
-      ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
-    } else if (kind_name == "dangling link") {
-      ASSERT_EQ(::symlink("nowhere.grp", path.c_str()), 0);
-    } else {
-      socket_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      ASSERT_LT(path.size(), sizeof address.sun_path);
-      path.copy(address.sun_path, path.size());
-      ASSERT_EQ(::bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    }
-    const PipedRun run = folder.Run({"A"});
-    EXPECT_EQ(run.status, 1) << kind;
-    EXPECT_EQ(run.output, PlainScreen(ScreenRows(OperationRows(archive_missing)))) << kind;
-    EXPECT_FALSE(folder.Has("TILESWAP.DA2")) << kind;
-    if (socket_fd >= 0) ::close(socket_fd);
-  }
-}
-
 // The frozen stamp names a local time: under each zone the archive reads
 // 1996-04-19 13:30:30 there.
 TEST(FrozenStampRun, IsLocalTimeInEveryZone) {
@@ -278,8 +243,8 @@ TEST_F(PatchRun, ReadOnlyArchiveFailsWithSeventyFiveAfterACompleteBackup) {
   }
   const PipedRun run = folder.Run({"A"}, launcher);
   EXPECT_EQ(run.status, 3);
-  std::vector<std::string> lines(kAddLinesWithBackupStage.begin(),
-                                 kAddLinesWithBackupStage.begin() + 8);
+  std::vector<std::string> lines(testing::AddLinesWithBackupStage().begin(),
+                                 testing::AddLinesWithBackupStage().begin() + 8);
   lines.push_back("[                       ]");
   lines.push_back("Error 75 at pgm-ctr: 203");
   std::string expected = PlainScreen(ScreenRows(lines));

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "front/program_flow.h"
+#include "support/expected_screens.h"
 
 namespace tileswap::end_to_end {
 
@@ -38,43 +38,18 @@ TemporaryFolder::~TemporaryFolder() {
 }
 
 std::vector<std::string> ScreenRows(const std::vector<std::string>& from_row_8) {
-  const std::string_view title = front::kTitleLine;
-  std::vector<std::string> rows = {
-      std::string(title.substr(0, title.find_last_not_of(' ') + 1)),
-      std::string(68, ' ') + "WEB EDITION",
-      "",
-      "This Utility will replace (and restore) the TROOPERS",
-      "of DUKE NUKEM 3D V1.3d (Full Version) with IMPS from good old DOOM.",
-      "It will NOT work with the shareware version!",
-      "",
-  };
-  rows.insert(rows.end(), from_row_8.begin(), from_row_8.end());
-  return rows;
+  return testing::ScreenWith(from_row_8);
 }
 
 std::vector<std::string> UsageRows(bool unknown_command) {
   std::vector<std::string> rows;
   if (unknown_command) rows.push_back("Unknown command");
-  const std::vector<std::string> usage = {
-      "Type:",
-      "       \"TILESWAP A\"   to add the IMPS to DUKE3D",
-      "       \"TILESWAP R\"   to restore the TROOPERS of DUKE3D",
-      "",
-      "",
-      "Please read TILESWAP.TXT (if you haven't yet)",
-      "",
-      "Press a key...",
-  };
-  rows.insert(rows.end(), usage.begin(), usage.end());
-  return rows;
+  rows.insert(rows.end(), testing::UsageLines().begin(), testing::UsageLines().end());
+  return testing::WithClosing(rows);
 }
 
 std::vector<std::string> OperationRows(const std::vector<std::string>& lines) {
-  std::vector<std::string> rows = lines;
-  const std::vector<std::string> closing = {"", "Please read TILESWAP.TXT (if you haven't yet)", "",
-                                            "Press a key..."};
-  rows.insert(rows.end(), closing.begin(), closing.end());
-  return rows;
+  return testing::WithClosing(lines);
 }
 
 PipedProgram::PipedProgram(const std::vector<std::string>& arguments,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/expected_screens.h"
 #include "support/memory_file_system.h"
 #include "support/recording_display.h"
 #include "support/screen_text.h"
@@ -16,30 +17,9 @@ namespace tileswap::front {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-const std::string kTitleText(kTitleLine.substr(0, 79));  // its last blank is trimmed
-const std::string kLabelRow = std::string(68, ' ') + "WEB EDITION";
-const Lines kIntroduction = {
-    kTitleText,
-    kLabelRow,
-    "",
-    "This Utility will replace (and restore) the TROOPERS",
-    "of DUKE NUKEM 3D V1.3d (Full Version) with IMPS from good old DOOM.",
-    "It will NOT work with the shareware version!",
-    "",
-};
-const Lines kUsage = {
-    "Type:",
-    "       \"TILESWAP A\"   to add the IMPS to DUKE3D",
-    "       \"TILESWAP R\"   to restore the TROOPERS of DUKE3D",
-    "",
-};
-const Lines kClosing = {
-    "",
-    "Please read TILESWAP.TXT (if you haven't yet)",
-    "",
-    "Press a key...",
-};
+using testing::ClosingLines;
+using testing::IntroductionRows;
+using testing::UsageLines;
 
 Lines Join(std::initializer_list<Lines> parts) {
   Lines all;
@@ -64,7 +44,7 @@ class ProgramFlowTest : public ::testing::Test {
 TEST_F(ProgramFlowTest, UsageScreenTextColoursAndCursor) {
   keyboard.Type('k');
   EXPECT_EQ(RunWith(""), ExitStatus::Done);
-  EXPECT_EQ(Screen(), Join({kIntroduction, kUsage, kClosing}));
+  EXPECT_EQ(Screen(), Join({IntroductionRows(), UsageLines(), ClosingLines()}));
 
   const auto& cells = console.Cells();
   for (int column = 1; column <= 80; ++column) {
@@ -89,23 +69,24 @@ TEST_F(ProgramFlowTest, TitleLineKeepsItsFixedPieces) {
 TEST_F(ProgramFlowTest, UnknownCommandStandsRightAboveTheUsage) {
   keyboard.Type('k');
   EXPECT_EQ(RunWith(" x"), ExitStatus::UnknownCommand);
-  EXPECT_EQ(Screen(), Join({kIntroduction, {"Unknown command"}, kUsage, kClosing}));
+  EXPECT_EQ(Screen(),
+            Join({IntroductionRows(), {"Unknown command"}, UsageLines(), ClosingLines()}));
   EXPECT_EQ(display.FinalCursor(), (console::Cursor{17, 1}));
 }
 
 TEST_F(ProgramFlowTest, QuestionMarkShowsTheUsageAsAskedFor) {
   keyboard.Type('k');
   EXPECT_EQ(RunWith(" /?"), ExitStatus::Done);
-  EXPECT_EQ(Screen(), Join({kIntroduction, kUsage, kClosing}));
+  EXPECT_EQ(Screen(), Join({IntroductionRows(), UsageLines(), ClosingLines()}));
 }
 
 TEST_F(ProgramFlowTest, MissingFileAnswersInTheOperationsWordsWithStatusOne) {
   keyboard.Type('k');
   EXPECT_EQ(RunWith(" r"), ExitStatus::FileMissing);
-  EXPECT_EQ(Screen(), Join({kIntroduction,
+  EXPECT_EQ(Screen(), Join({IntroductionRows(),
                             {"RESTORING THE DUKE3D-TROOPER", "", "The file TILESWAP.DA2 is missing",
                              "The TROOPER could NOT be restored."},
-                            kClosing}));
+                            ClosingLines()}));
   EXPECT_TRUE(folder.entries.empty()) << "nothing is created";
 }
 
@@ -120,7 +101,7 @@ TEST_F(ProgramFlowTest, StopRequestDuringTheTitleEndsTheRunAtTheNextPrint) {
 TEST_F(ProgramFlowTest, StopRequestDuringTheKeyWaitEndsTheRun) {
   keyboard.StopWhenIdle(stop);
   EXPECT_EQ(RunWith(""), ExitStatus::Stopped);
-  EXPECT_EQ(Screen(), Join({kIntroduction, kUsage, kClosing}));
+  EXPECT_EQ(Screen(), Join({IntroductionRows(), UsageLines(), ClosingLines()}));
   EXPECT_EQ(display.FinalCursor(), (console::Cursor{16, 1}));
 }
 

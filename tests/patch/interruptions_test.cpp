@@ -46,7 +46,7 @@ TEST_F(InterruptionsTest, StopDuringTheWriteStageKeepsTheCompleteBackup) {
             Slice(imps, 0, 32 * kBlockSize));
   EXPECT_EQ(Slice(now, kRegionStart + 32 * kBlockSize, kRegionEnd),
             Slice(archive, kRegionStart + 32 * kBlockSize, kRegionEnd));
-  EXPECT_NE(folder.entries.at("DUKE3D.GRP").modified, FrozenInstant())
+  EXPECT_NE(folder.entries.at("DUKE3D.GRP").modified, FrozenLocalInstant())
       << "a cut-short write takes the time of its close";
   EXPECT_EQ(Lines().back(), "[..                     ]");
 }

@@ -7,8 +7,6 @@
 namespace tileswap::patch {
 namespace {
 
-const std::string kBar = "[.......................]";
-
 class OperationsTest : public ::testing::Test, public PatchFolder {
  protected:
   Bytes archive = testing::PatternBytes(kFullArchiveSize, 1);
@@ -31,27 +29,12 @@ TEST_F(OperationsTest, FirstAddSavesTheRegionThenWritesTheImps) {
   PutGameFolder();
   EXPECT_EQ(AddImps(console, files), Outcome::Done);
 
-  EXPECT_EQ(Lines(), (std::vector<std::string>{
-                         "ADDING THE IMPS TO DUKE3D!",
-                         "",
-                         "Saving TROOPER bitmap data into TILESWAP.DA2",
-                         "Don't delete that file if you want to be able",
-                         "to restore the TROOPER-data!",
-                         kBar,
-                         "",
-                         "Writing the IMP-bitmap-data into DUKE3D.GRP",
-                         kBar,
-                         "",
-                         "The IMPS have been added!",
-                         "",
-                         "Type DUKE3D to kill'em.",
-                         "Type TILESWAP R to restore the TROOPER.",
-                     }));
+  EXPECT_EQ(Lines(), testing::AddLinesWithBackupStage());
   EXPECT_EQ(console.CursorPosition(), (console::Cursor{15, 1}));
   EXPECT_EQ(Get("TILESWAP.DA2"), Slice(archive, kRegionStart, kRegionEnd));
   EXPECT_EQ(Get("DUKE3D.GRP"), ArchiveWith(imps));
   EXPECT_EQ(Get("TILESWAP.DA1"), imps);
-  EXPECT_EQ(folder.entries.at("DUKE3D.GRP").modified, FrozenInstant());
+  EXPECT_EQ(folder.entries.at("DUKE3D.GRP").modified, FrozenLocalInstant());
   EXPECT_EQ(folder.entries.at("TILESWAP.DA2").modified, folder.now);
   EXPECT_EQ(folder.entries.at("TILESWAP.DA1").modified, 800'000'000);
   EXPECT_EQ(folder.entries.size(), 3u) << "no temporary file is left";
@@ -64,17 +47,7 @@ TEST_F(OperationsTest, AddWithABackupLeavesTheBackupAlone) {
   Put("TILESWAP.DA2", saved, 700'000'000);
   EXPECT_EQ(AddImps(console, files), Outcome::Done);
 
-  EXPECT_EQ(Lines(), (std::vector<std::string>{
-                         "ADDING THE IMPS TO DUKE3D!",
-                         "",
-                         "Writing the IMP-bitmap-data into DUKE3D.GRP",
-                         kBar,
-                         "",
-                         "The IMPS have been added!",
-                         "",
-                         "Type DUKE3D to kill'em.",
-                         "Type TILESWAP R to restore the TROOPER.",
-                     }));
+  EXPECT_EQ(Lines(), testing::AddLinesWithoutBackupStage());
   EXPECT_EQ(Get("TILESWAP.DA2"), saved);
   EXPECT_EQ(folder.entries.at("TILESWAP.DA2").modified, 700'000'000);
   EXPECT_FALSE(folder.written_ranges.contains("TILESWAP.DA2"));
@@ -87,19 +60,10 @@ TEST_F(OperationsTest, RestorePutsTheBackupBack) {
   Put("TILESWAP.DA2", saved);
   EXPECT_EQ(RestoreTroopers(console, files), Outcome::Done);
 
-  EXPECT_EQ(Lines(), (std::vector<std::string>{
-                         "RESTORING THE DUKE3D-TROOPER",
-                         "",
-                         "Restoring the TROOPER-bitmap-data in DUKE3D.GRP",
-                         kBar,
-                         "",
-                         "The DUKE3D-TROOPER has been restored.",
-                         "",
-                         "Type TILESWAP A to add the IMPS again.",
-                     }));
+  EXPECT_EQ(Lines(), testing::RestoreLines());
   EXPECT_EQ(Get("DUKE3D.GRP"), ArchiveWith(saved));
   EXPECT_EQ(Get("TILESWAP.DA2"), saved);
-  EXPECT_EQ(folder.entries.at("DUKE3D.GRP").modified, FrozenInstant());
+  EXPECT_EQ(folder.entries.at("DUKE3D.GRP").modified, FrozenLocalInstant());
   EXPECT_FALSE(Has("TILESWAP.DA1")) << "the restore needs no data file";
 }
 
@@ -170,7 +134,7 @@ TEST_F(OperationsTest, ArchiveShorterThanTheRegionStartGetsAnEmptyBackupAndGrows
   ASSERT_EQ(grown.size(), kRegionEnd);
   EXPECT_EQ(Slice(grown, 0, 1000), archive);
   EXPECT_EQ(Slice(grown, kRegionStart, kRegionEnd), imps);
-  EXPECT_EQ(Lines()[5], kBar) << "the bar fills all the same";
+  EXPECT_EQ(Lines(), testing::AddLinesWithBackupStage()) << "the bars fill all the same";
 }
 
 TEST_F(OperationsTest, ShortDataFileWritesOnlyWhatItHolds) {
@@ -180,7 +144,7 @@ TEST_F(OperationsTest, ShortDataFileWritesOnlyWhatItHolds) {
   Bytes expected = archive;
   std::copy(imps.begin(), imps.end(), expected.begin() + kRegionStart);
   EXPECT_EQ(Get("DUKE3D.GRP"), expected);
-  EXPECT_EQ(Lines()[8], kBar);
+  EXPECT_EQ(Lines(), testing::AddLinesWithBackupStage());
 }
 
 TEST_F(OperationsTest, EmptyBackupRestoresNothingYetReportsSuccessAndFreezesTheStamp) {
@@ -188,9 +152,8 @@ TEST_F(OperationsTest, EmptyBackupRestoresNothingYetReportsSuccessAndFreezesTheS
   Put("TILESWAP.DA2", {});
   EXPECT_EQ(RestoreTroopers(console, files), Outcome::Done);
   EXPECT_EQ(Get("DUKE3D.GRP"), archive);
-  EXPECT_EQ(folder.entries.at("DUKE3D.GRP").modified, FrozenInstant());
-  EXPECT_EQ(Lines()[3], kBar);
-  EXPECT_EQ(Lines()[5], "The DUKE3D-TROOPER has been restored.");
+  EXPECT_EQ(folder.entries.at("DUKE3D.GRP").modified, FrozenLocalInstant());
+  EXPECT_EQ(Lines(), testing::RestoreLines());
 }
 
 struct MissingCase {

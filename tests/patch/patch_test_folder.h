@@ -9,6 +9,7 @@
 
 #include "patch/operations.h"
 #include "patch/patch_region.h"
+#include "support/expected_screens.h"
 #include "support/memory_file_system.h"
 #include "support/recording_display.h"
 #include "support/screen_text.h"
@@ -22,18 +23,7 @@ using Bytes = std::vector<std::byte>;
 inline constexpr std::size_t kFullArchiveSize = 26'524'988;
 inline constexpr std::size_t kRegionEnd = kRegionStart + kRegionLength;
 
-// The instant 1996-04-19 13:30:30 in local time, found without our code.
-inline std::time_t FrozenInstant() {
-  std::tm frozen{};
-  frozen.tm_year = 96;
-  frozen.tm_mon = 3;
-  frozen.tm_mday = 19;
-  frozen.tm_hour = 13;
-  frozen.tm_min = 30;
-  frozen.tm_sec = 30;
-  frozen.tm_isdst = -1;
-  return std::mktime(&frozen);
-}
+using testing::FrozenLocalInstant;
 
 inline Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t to) {
   to = std::min(to, bytes.size());

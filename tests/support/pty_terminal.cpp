@@ -22,7 +22,8 @@ struct EmulatorCallbacks {
   static int PushLine(int columns, const VTermScreenCell* cells, void* user) {
     auto* emulator = static_cast<TerminalEmulator*>(user);
     std::vector<TerminalCell> row;
-    for (int column = 0; column < columns; ++column) row.push_back(CellFrom(cells[column]));
+    for (int column = 0; column < columns; ++column)
+      row.push_back(CellFrom(cells[column]));
     emulator->scrolled_off_.push_back(std::move(row));
     return 1;
   }
