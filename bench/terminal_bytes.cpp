@@ -37,7 +37,8 @@ bool Visible(const TerminalCell& cell) {
 ScreenCount CountCells(const TerminalEmulator& screen) {
   ScreenCount count;
   for (const auto& row : screen.ScrolledOff()) {
-    for (const TerminalCell& cell : row) count.visible += Visible(cell) ? 1 : 0;
+    for (const TerminalCell& cell : row)
+      count.visible += Visible(cell) ? 1 : 0;
   }
   for (int row = 1; row <= screen.Rows(); ++row) {
     int row_end = 0;
