@@ -103,6 +103,8 @@ TEST_F(WindowsConsoleDisplayTest, OnlyChangedCellsAreWritten) {
   DWORD done = 0;
   WriteConsoleOutputCharacterW(buffer_.Handle(), L"Y", 1, COORD{9, 11}, &done);
   WriteConsoleOutputCharacterW(buffer_.Handle(), L"Z", 1, COORD{40, 13}, &done);
+  // Between two changed cells: the blank between the words stays a blank.
+  WriteConsoleOutputCharacterW(buffer_.Handle(), L"Q", 1, COORD{63, 14}, &done);
   console_.Locate(12, 75, Location{1});
   console_.PutText("0123456789");  // wraps: one Show for two rows
   console_.Locate(15, 60, Location{1});
@@ -112,11 +114,12 @@ TEST_F(WindowsConsoleDisplayTest, OnlyChangedCellsAreWritten) {
   EXPECT_EQ(buffer_.Row(13, 80)[40].Char.UnicodeChar, L'Z');
   EXPECT_EQ(buffer_.RowText(11), std::wstring(9, L' ') + L"Y" + std::wstring(64, L' ') + L"012345");
   EXPECT_EQ(buffer_.RowText(12), L"6789");
-  EXPECT_EQ(buffer_.RowText(14), std::wstring(59, L' ') + L"also changed");
+  EXPECT_EQ(buffer_.RowText(14), std::wstring(59, L' ') + L"alsoQchanged");
 
   console_.Clear();
   EXPECT_EQ(buffer_.Row(11, 80)[9].Char.UnicodeChar, L' ') << "a Clear blanks every cell";
   EXPECT_EQ(buffer_.Row(13, 80)[40].Char.UnicodeChar, L' ');
+  EXPECT_EQ(buffer_.Row(14, 80)[63].Char.UnicodeChar, L' ');
   ExpectBufferShowsTheModel();
 }
 

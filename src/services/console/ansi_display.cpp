@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "services/console/cp437.h"
+#include "services/console/screen_difference.h"
 
 namespace tileswap::console {
 
@@ -113,22 +115,12 @@ void AnsiDisplay::Abandon() {
 }
 
 void AnsiDisplay::SendChanges(const Screen& screen, std::string& out) {
-  const int columns = std::min(screen.Columns(), terminal_columns_);
-  if (!shown_) {
-    // Nothing is known of the terminal: every cell goes out.
-    shown_ = screen;
-    for (int row = 1; row <= screen.Rows(); ++row) {
-      for (int column = 1; column <= columns; ++column)
-        SendCell(screen, {row, column}, out);
-    }
-    return;
-  }
-  for (int row = 1; row <= screen.Rows(); ++row) {
-    for (int column = 1; column <= columns; ++column) {
-      if (!LookAlike(shown_->At(row, column), screen.At(row, column))) {
-        SendCell(screen, {row, column}, out);
-      }
-    }
+  const std::vector<ChangedRun> runs = ChangedRuns(shown_, screen, terminal_columns_, LookAlike);
+  // Nothing known of the terminal yet: the runs hold every cell.
+  if (!shown_) shown_ = screen;
+  for (const ChangedRun& run : runs) {
+    for (int column = run.first_column; column <= run.last_column; ++column)
+      SendCell(screen, {run.row, column}, out);
   }
 }
 

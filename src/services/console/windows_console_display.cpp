@@ -5,28 +5,11 @@
 #include <vector>
 
 #include "services/console/cp437.h"
+#include "services/console/screen_difference.h"
 
 namespace tileswap::console {
 
 namespace {
-
-// The stretch of one row from its first changed cell to its last (1-based,
-// inclusive); nothing when no cell of the row changed.
-struct RowChange {
-  int first;
-  int last;
-};
-
-std::optional<RowChange> ChangedStretch(const Screen& now, const std::optional<Screen>& before,
-                                        int row) {
-  std::optional<RowChange> change;
-  for (int column = 1; column <= now.Columns(); ++column) {
-    if (before && before->At(row, column) == now.At(row, column)) continue;
-    if (!change) change = RowChange{column, column};
-    change->last = column;
-  }
-  return change;
-}
 
 CHAR_INFO CharInfoOf(const Cell& cell) {
   CHAR_INFO info{};
@@ -88,14 +71,12 @@ void WindowsConsoleDisplay::ScrollingUp(const Screen&, Attribute) {
 
 void WindowsConsoleDisplay::Show(const Screen& screen) {
   std::vector<CHAR_INFO> cells;
-  for (int row = 1; row <= screen.Rows(); ++row) {
-    const std::optional<RowChange> change = ChangedStretch(screen, shown_, row);
-    if (!change) continue;
+  for (const ChangedRun& run : ChangedRuns(shown_, screen, screen.Columns(), SameCell)) {
     cells.clear();
-    for (int column = change->first; column <= change->last; ++column)
-      cells.push_back(CharInfoOf(screen.At(row, column)));
-    const COORD start = BufferPosition(row, change->first);
-    const COORD end = BufferPosition(row, change->last);
+    for (int column = run.first_column; column <= run.last_column; ++column)
+      cells.push_back(CharInfoOf(screen.At(run.row, column)));
+    const COORD start = BufferPosition(run.row, run.first_column);
+    const COORD end = BufferPosition(run.row, run.last_column);
     // The buffer clips what lies outside it.
     SMALL_RECT target{start.X, start.Y, end.X, end.Y};
     WriteConsoleOutputW(output_, cells.data(), COORD{ToShort(static_cast<int>(cells.size())), 1},
