@@ -10,6 +10,11 @@
 
 namespace tileswap::console {
 
+// The console's width: the program's screens are made for 80 columns.
+inline constexpr int kConsoleColumns = 80;
+// The console's rows when the display reports none, or there is no display.
+inline constexpr int kRowsWhenUnreported = 25;
+
 class ConsolePlatform {
  public:
   // Takes over standard input and output for the run: raw keyboard, hidden
