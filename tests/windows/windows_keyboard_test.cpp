@@ -7,11 +7,13 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <thread>
 
 #include "console_buffer.h"
+#include "services/console/byte_keyboard.h"
 #include "services/console/console_platform.h"
 
 namespace tileswap::console {
@@ -132,6 +134,16 @@ struct Pipe {
   }
 };
 
+// The keyboard of a pipe or a file: its bytes from the input's source.
+struct StreamKeyboard {
+  StreamKeyboard(HANDLE input, HANDLE wake) : source(input, wake) {}
+  std::optional<unsigned char> WaitForKey(const std::atomic<bool>& stop) {
+    return keyboard.WaitForKey(stop);
+  }
+  InputByteSource source;
+  ByteKeyboard keyboard{source, ByteKeyboard::Keys::OnePerByte};
+};
+
 TEST(StreamKeyboardTest, EveryByteOfAPipeIsAKeyAndItsEndIsAKeyAtEveryWait) {
   WakeEvent wake;
   Pipe pipe;
@@ -169,6 +181,22 @@ TEST(StreamKeyboardTest, StopEndsTheWaitOnASilentPipe) {
   } while (!key && !stop.load());
   stopper.join();
   EXPECT_EQ(key, std::nullopt);
+}
+
+TEST(InputByteSourceTest, ASilentPipeGivesAQuietMomentAfterTheGapAndBytesAreReadable) {
+  WakeEvent wake;
+  Pipe pipe;
+  InputByteSource source(pipe.read, wake.handle);
+  std::atomic<bool> stop{false};
+  EXPECT_EQ(source.WaitReadable(stop, std::chrono::milliseconds(40)),
+            ByteSource::Wait::QuietMoment);
+  pipe.Put("z");
+  EXPECT_EQ(source.WaitReadable(stop, std::chrono::milliseconds(40)), ByteSource::Wait::Readable);
+  const ByteSource::Read read = source.ReadByte();
+  EXPECT_EQ(read.kind, ByteSource::Read::Kind::Byte);
+  EXPECT_EQ(read.byte, 'z');
+  stop.store(true);
+  EXPECT_EQ(source.WaitReadable(stop, std::nullopt), ByteSource::Wait::Stopped);
 }
 
 // --- The platform -------------------------------------------------------------

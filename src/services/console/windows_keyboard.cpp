@@ -8,7 +8,7 @@ namespace {
 
 // How often a wait on a pipe looks for bytes: a pipe cannot be waited on
 // together with the stop request's event.
-constexpr DWORD kPipePollMilliseconds = 20;
+constexpr std::chrono::milliseconds kPipePoll{20};
 
 bool IsModifierOrLock(WORD virtual_key) {
   switch (virtual_key) {
@@ -106,46 +106,44 @@ void ConsoleKeyboard::DiscardWaiting() {
   FlushConsoleInputBuffer(input_);
 }
 
-StreamKeyboard::StreamKeyboard(HANDLE input, HANDLE stop_wake)
+InputByteSource::InputByteSource(HANDLE input, HANDLE stop_wake)
     : input_(input), stop_wake_(stop_wake) {
   if (input_ == nullptr || input_ == INVALID_HANDLE_VALUE) {
-    input_ended_ = true;
+    missing_ = true;
   } else {
     is_pipe_ = GetFileType(input_) == FILE_TYPE_PIPE;
   }
 }
 
-std::optional<unsigned char> StreamKeyboard::WaitForKey(const std::atomic<bool>& stop_pending) {
+ByteSource::Wait InputByteSource::WaitReadable(const std::atomic<bool>& stop_pending,
+                                               std::optional<std::chrono::milliseconds> gap) {
+  std::chrono::milliseconds waited{0};
   for (;;) {
-    if (stop_pending.load()) return std::nullopt;
-    if (input_ended_) return 0;
-    if (is_pipe_) {
-      DWORD available = 0;
-      // A pipe whose writer is gone fails the peek: the input has ended.
-      if (!PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr)) {
-        input_ended_ = true;
-        return 0;
-      }
-      if (available == 0) {
-        if (WaitForSingleObject(stop_wake_, kPipePollMilliseconds) == WAIT_OBJECT_0) {
-          return std::nullopt;
-        }
-        continue;
-      }
+    if (stop_pending.load()) return Wait::Stopped;
+    // A file is always readable, and so is a missing input: the read finds
+    // the end.
+    if (missing_ || !is_pipe_) return Wait::Readable;
+    DWORD available = 0;
+    // A pipe whose writer is gone fails the peek: the read finds the end.
+    if (!PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr) || available > 0) {
+      return Wait::Readable;
     }
-    if (auto byte = ReadByte()) return byte;
+    if (gap && waited >= *gap) return Wait::QuietMoment;
+    if (WaitForSingleObject(stop_wake_, static_cast<DWORD>(kPipePoll.count())) == WAIT_OBJECT_0) {
+      return Wait::Interrupted;
+    }
+    waited += kPipePoll;
   }
 }
 
-std::optional<unsigned char> StreamKeyboard::ReadByte() {
-  // One byte at a time, so that the bytes after the key stay in the input
-  // for whoever reads it next.
+ByteSource::Read InputByteSource::ReadByte() {
   unsigned char byte = 0;
   DWORD count = 0;
-  if (ReadFile(input_, &byte, 1, &count, nullptr) && count == 1) return byte;
+  if (!missing_ && ReadFile(input_, &byte, 1, &count, nullptr) && count == 1) {
+    return {Read::Kind::Byte, byte};
+  }
   // The end of a file, a closed pipe or a read error.
-  input_ended_ = true;
-  return std::nullopt;
+  return {Read::Kind::Ended};
 }
 
 }  // namespace tileswap::console

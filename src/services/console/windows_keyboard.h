@@ -1,13 +1,15 @@
-// Keys on Windows: console input events when standard input is a console,
-// else one byte of the input per key. Both waits end early when the stop
-// request's event is set.
+// The keyboard's side of Windows: console input events when standard input
+// is a console, else the bytes of a pipe or a file. Both waits end early
+// when the stop request's event is set.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 
+#include "services/console/byte_source.h"
 #include "services/console/keyboard.h"
 
 namespace tileswap::console {
@@ -38,23 +40,24 @@ class ConsoleKeyboard final : public Keyboard {
   unsigned char repeated_ = 0;
 };
 
-// Keys from a pipe or a file: every byte is a key, and the end of the input
-// is a key too, at every wait, so that a scripted run never hangs.
-class StreamKeyboard final : public Keyboard {
+// The bytes of a pipe or a file.
+class InputByteSource final : public ByteSource {
  public:
   // `input` may be missing (INVALID_HANDLE_VALUE or null): no input at all.
-  StreamKeyboard(HANDLE input, HANDLE stop_wake);
+  // `stop_wake` is set whenever a stop is requested.
+  InputByteSource(HANDLE input, HANDLE stop_wake);
 
-  std::optional<unsigned char> WaitForKey(const std::atomic<bool>& stop_pending) override;
+  Wait WaitReadable(const std::atomic<bool>& stop_pending,
+                    std::optional<std::chrono::milliseconds> gap) override;
+  Read ReadByte() override;
+  // A pipe or a file keeps its bytes.
   void DiscardWaiting() override {}
 
  private:
-  std::optional<unsigned char> ReadByte();
-
   HANDLE input_;
   HANDLE stop_wake_;
+  bool missing_ = false;
   bool is_pipe_ = false;
-  bool input_ended_ = false;
 };
 
 }  // namespace tileswap::console

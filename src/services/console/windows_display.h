@@ -1,17 +1,36 @@
-// The console's cells drawn into a Windows console screen buffer. The
-// buffer's attribute byte is the model's own (colours in bits 0-6), so each
-// cell goes over as it is; characters go as the code page 437 glyphs of
-// their bytes. Only the cells that changed since the last Show are written.
+// The display's side of Windows: the console's cells drawn into a console
+// screen buffer, and standard output as a byte sink for plain lines.
 #pragma once
 
 #include <windows.h>
 
 #include <optional>
+#include <string_view>
 
+#include "services/console/byte_sink.h"
 #include "services/console/display.h"
 #include "services/console/screen.h"
 
 namespace tileswap::console {
+
+// A handle written with WriteFile so that nothing is buffered. A closed pipe
+// loses the screen; the run (and its files) go on.
+class OutputSink final : public ByteSink {
+ public:
+  explicit OutputSink(HANDLE output) : output_(output) {}
+  void Write(std::string_view bytes) override;
+
+ private:
+  HANDLE output_;
+};
+
+// The rows of the window of the console screen buffer behind `output`;
+// nothing when `output` is no console screen buffer.
+std::optional<int> WindowRows(HANDLE output);
+
+// The buffer's attribute byte is the model's own (colours in bits 0-6), so
+// each cell goes over as it is; characters go as the code page 437 glyphs of
+// their bytes. Only the cells that changed since the last Show are written.
 
 class WindowsConsoleDisplay final : public Display {
  public:
@@ -20,10 +39,6 @@ class WindowsConsoleDisplay final : public Display {
   explicit WindowsConsoleDisplay(HANDLE output);
   WindowsConsoleDisplay(const WindowsConsoleDisplay&) = delete;
   WindowsConsoleDisplay& operator=(const WindowsConsoleDisplay&) = delete;
-
-  // The rows of the buffer's window; nothing when `output` is no console
-  // screen buffer.
-  static std::optional<int> WindowRows(HANDLE output);
 
   void Cleared(const Screen& screen, Attribute attribute) override;
   void ScrollingUp(const Screen& screen, Attribute fill) override;

@@ -1,4 +1,4 @@
-#include "services/console/windows_console_display.h"
+#include "services/console/windows_display.h"
 
 #include <algorithm>
 #include <optional>
@@ -24,7 +24,18 @@ SHORT ToShort(int value) {
 
 }  // namespace
 
-std::optional<int> WindowsConsoleDisplay::WindowRows(HANDLE output) {
+void OutputSink::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(output_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written == 0) {
+      return;
+    }
+    bytes.remove_prefix(written);
+  }
+}
+
+std::optional<int> WindowRows(HANDLE output) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleScreenBufferInfo(output, &info)) return std::nullopt;
   return info.srWindow.Bottom - info.srWindow.Top + 1;
