@@ -23,7 +23,6 @@ void TextConsole::SetColour(int foreground, int background, int border, Location
   if (!in_range(background, 15)) RaiseFatal(kArgumentOutOfRange, location);
   attribute_ = static_cast<Attribute>((attribute_ & 0x8F) | ((background & 0x07) << 4));
   if (!in_range(border, 15)) RaiseFatal(kArgumentOutOfRange, location);
-  border_ = border;
 }
 
 void TextConsole::SetAttribute(Attribute attribute) {

@@ -30,7 +30,8 @@ class TextConsole {
   void Clear();
   // Tests and applies foreground (0-31, 16 and up blink), background (0-15)
   // and border (0-15) one after the other; the first out of range ends the
-  // run with error 5, the ones before it having taken effect.
+  // run with error 5, the ones before it having taken effect. No display
+  // has a border, so a border in range changes nothing.
   void SetColour(int foreground, int background, int border, Location location);
   void SetAttribute(Attribute attribute);
   // Moves the cursor; a row or column outside the screen ends the run with
@@ -55,8 +56,6 @@ class TextConsole {
   const Screen& Cells() const { return screen_; }
   Cursor CursorPosition() const { return cursor_; }
   Attribute CurrentAttribute() const { return attribute_; }
-  // -1 until the first SetColour: the border is left as found.
-  int BorderColour() const { return border_; }
 
  private:
   void WriteCharacter(unsigned char character, bool more_follow);
@@ -66,7 +65,6 @@ class TextConsole {
   Screen screen_;
   Cursor cursor_;
   Attribute attribute_ = kLightGreyOnBlack;
-  int border_ = -1;  // -1: as the display had it
   Display& display_;
   Keyboard& keyboard_;
   std::atomic<bool>& stop_pending_;

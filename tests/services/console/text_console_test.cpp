@@ -201,7 +201,6 @@ struct ColourCase {
   int foreground, background, border;
   bool fails;
   Attribute attribute_after;  // starting from 0x07
-  int border_after;
 };
 
 class SetColourTest : public TextConsoleTest, public ::testing::WithParamInterface<ColourCase> {};
@@ -220,21 +219,20 @@ TEST_P(SetColourTest, AppliesValuesOneByOneUntilTheFirstBadOne) {
     console.SetColour(c.foreground, c.background, c.border, kSomewhere);
   }
   EXPECT_EQ(console.CurrentAttribute(), c.attribute_after);
-  EXPECT_EQ(console.BorderColour(), c.border_after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetColourTest,
-    ::testing::Values(ColourCase{"YellowOnRed", 14, 4, 0, false, 0x4E, 0},
-                      ColourCase{"LightGreen", 10, 0, 0, false, 0x0A, 0},
-                      ColourCase{"BlinkingRedOnRedFromHighValues", 20, 12, 3, false, 0xC4, 3},
-                      ColourCase{"WhiteOnGreyBackground", 15, 7, 15, false, 0x7F, 15},
-                      ColourCase{"ForegroundTooLarge", 32, 0, 0, true, 0x07, -1},
-                      ColourCase{"ForegroundNegative", -1, 0, 0, true, 0x07, -1},
-                      ColourCase{"BackgroundTooLargeAfterForeground", 7, 16, 0, true, 0x07, -1},
-                      ColourCase{"BackgroundBadAfterBlinkingForeground", 17, -1, 0, true, 0x81, -1},
-                      ColourCase{"BorderNegativeAfterBoth", 7, 2, -1, true, 0x27, -1},
-                      ColourCase{"BorderTooLarge", 1, 1, 16, true, 0x11, -1}),
+    ::testing::Values(ColourCase{"YellowOnRed", 14, 4, 0, false, 0x4E},
+                      ColourCase{"LightGreen", 10, 0, 0, false, 0x0A},
+                      ColourCase{"BlinkingRedOnRedFromHighValues", 20, 12, 3, false, 0xC4},
+                      ColourCase{"WhiteOnGreyBackground", 15, 7, 15, false, 0x7F},
+                      ColourCase{"ForegroundTooLarge", 32, 0, 0, true, 0x07},
+                      ColourCase{"ForegroundNegative", -1, 0, 0, true, 0x07},
+                      ColourCase{"BackgroundTooLargeAfterForeground", 7, 16, 0, true, 0x07},
+                      ColourCase{"BackgroundBadAfterBlinkingForeground", 17, -1, 0, true, 0x81},
+                      ColourCase{"BorderNegativeAfterBoth", 7, 2, -1, true, 0x27},
+                      ColourCase{"BorderTooLarge", 1, 1, 16, true, 0x11}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextConsoleTest, NewForegroundClearsBlink) {
