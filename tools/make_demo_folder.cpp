@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::uintmax_t kArchiveSize = 26'524'988;
+constexpr std::uintmax_t kArchiveSize = 26'524'524;
 constexpr std::uintmax_t kDataSize = 266'240;
 
 // Writes `size` bytes: `label` repeated, each copy followed by its number, so

@@ -2,8 +2,11 @@
 // the closing lines and the key, and the one way out.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
+#include "front/version.h"
 #include "services/console/text_console.h"
 #include "services/files/file_channels.h"
 
@@ -29,9 +32,26 @@ void ShowClosing(console::TextConsole& console);
 // Closes every channel still open and leaves the screen as it stands.
 void EndRun(console::TextConsole& console, files::FileChannels& files);
 
-// The title row: exactly one screen row of 80 characters.
-inline constexpr std::string_view kTitleLine =
-    " TILESWAP  - exchanges the trooper bitmaps in DUKE3D.GRP, and back         V1.1 ";
+// The title row, one screen row of 80 characters: the name and a notice in
+// columns 1-75, "V" and the version in columns 76-79, a blank in column 80.
+namespace title {
+inline constexpr std::string_view kText =
+    " TILESWAP  - exchanges the trooper bitmaps in DUKE3D.GRP, and back         ";
+static_assert(kText.size() == 75);
+static_assert(kVersion.size() == 3, "the title row holds \"V\" and three characters of version");
+
+constexpr std::array<char, 80> Assemble() {
+  std::array<char, 80> row{};
+  auto next = std::copy(kText.begin(), kText.end(), row.begin());
+  *next++ = 'V';
+  next = std::copy(kVersion.begin(), kVersion.end(), next);
+  *next = ' ';
+  return row;
+}
+inline constexpr std::array<char, 80> kRow = Assemble();
+}  // namespace title
+
+inline constexpr std::string_view kTitleLine{title::kRow.data(), title::kRow.size()};
 static_assert(kTitleLine.size() == 80);
 
 }  // namespace tileswap::front

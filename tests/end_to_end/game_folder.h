@@ -15,7 +15,7 @@ namespace tileswap::end_to_end {
 using Bytes = std::vector<char>;
 
 // The full game's archive size, and where the region lies in it.
-inline constexpr std::size_t kArchiveSize = 26'524'988;
+inline constexpr std::size_t kArchiveSize = 26'524'524;
 inline constexpr std::size_t kRegionStart = 16'252'928;
 inline constexpr std::size_t kRegionLength = 266'240;
 inline constexpr std::size_t kRegionEnd = kRegionStart + kRegionLength;

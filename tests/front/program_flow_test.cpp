@@ -63,7 +63,7 @@ TEST_F(ProgramFlowTest, UsageScreenTextColoursAndCursor) {
 
 TEST_F(ProgramFlowTest, TitleLineKeepsItsFixedPieces) {
   EXPECT_EQ(kTitleLine.substr(0, 9), " TILESWAP");
-  EXPECT_EQ(kTitleLine.substr(75, 5), "V1.1 ");
+  EXPECT_EQ(kTitleLine.substr(75, 5), "V" + std::string(kVersion) + " ");
 }
 
 TEST_F(ProgramFlowTest, UnknownCommandStandsRightAboveTheUsage) {

@@ -20,7 +20,7 @@ namespace tileswap::patch {
 using Bytes = std::vector<std::byte>;
 
 // The sizes of the full game's archive and of a complete data file.
-inline constexpr std::size_t kFullArchiveSize = 26'524'988;
+inline constexpr std::size_t kFullArchiveSize = 26'524'524;
 inline constexpr std::size_t kRegionEnd = kRegionStart + kRegionLength;
 
 using testing::FrozenLocalInstant;
