@@ -5,19 +5,15 @@
 
 namespace tileswap::patch {
 
-namespace {
-constexpr int kClockTextRefused = 5;
-}  // namespace
-
 // The archive's stamp is set on the file itself as it is closed, so the
 // system clock is never touched and no privileges are needed.
-void CloseWithFrozenStamp(files::FileChannels& files, Location close_location) {
+void CloseWithFrozenStamp(files::FileChannels& files, CallSite close_location) {
   const auto date = clock::ParseDate(kFrozenDate);
-  if (!date) RaiseFatal(kClockTextRefused, site::kFrozenDate);
+  if (!date) RaiseFatal(error::kArgumentOutOfRange, site::kFrozenDate);
   const auto time = clock::ParseTime(kFrozenTime);
-  if (!time) RaiseFatal(kClockTextRefused, site::kFrozenTime);
+  if (!time) RaiseFatal(error::kArgumentOutOfRange, site::kFrozenTime);
   const auto instant = clock::LocalInstant(*date, *time);
-  if (!instant) RaiseFatal(kClockTextRefused, site::kFrozenTime);
+  if (!instant) RaiseFatal(error::kArgumentOutOfRange, site::kFrozenTime);
   files.Close(kTargetChannel, close_location, *instant);
 }
 

@@ -95,7 +95,7 @@ struct FaultedRun {
   // A probe has no error number: a file there in another spelling that
   // could not be looked at is refused as access is.
   const int number =
-      request.call == SystemCall::Probe ? files::kAccessDenied : *faults.InjectedNumber();
+      request.call == SystemCall::Probe ? error::kAccessDenied : *faults.InjectedNumber();
   return ReportShown(run, number, faulted.cursor_at_fault, faulted.screen_at_fault);
 }
 

@@ -232,7 +232,7 @@ std::string RowText(const console::TextConsole& console, int row) {
   const char* digits = text.data() + prefix.size();
   const auto parsed = std::from_chars(digits, text.data() + text.size(), location);
   const bool known =
-      std::ranges::any_of(site::kAll, [location](Location site) { return site.value == location; });
+      std::ranges::any_of(site::kAll, [location](CallSite site) { return site.value == location; });
   if (parsed.ptr != text.data() + text.size() || !known) {
     return ::testing::AssertionFailure() << "\"" << text << "\" names no call site";
   }

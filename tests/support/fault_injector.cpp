@@ -103,7 +103,7 @@ files::SystemResult<std::size_t> FaultInjector::WriteAt(files::FileHandle file,
     // count is the only sign.
     const auto put = inner_.WriteAt(file, bytes.first(ShortCount(bytes.size())), offset);
     if (!put.ok()) return put;
-    if (faulted_request_ == static_cast<int>(requests_.size())) injected_number_ = files::kDiskFull;
+    if (faulted_request_ == static_cast<int>(requests_.size())) injected_number_ = error::kDiskFull;
     return put;
   }
   return {std::nullopt, failure};

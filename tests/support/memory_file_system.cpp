@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "services/fatal/run_end.h"
+
 namespace tileswap::testing {
 
 namespace {
-constexpr int kNotFound = 53;
-constexpr int kAccessDenied = 75;
-constexpr int kBadHandle = 51;
+constexpr int kNotFound = error::kFileNotFound;
+constexpr int kAccessDenied = error::kAccessDenied;
+constexpr int kBadHandle = error::kInvalidRequest;
 }  // namespace
 
 std::vector<std::byte> PatternBytes(std::size_t size, unsigned seed) {

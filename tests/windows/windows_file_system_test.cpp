@@ -18,7 +18,7 @@ using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 using namespace ::tileswap::testing;
 
-constexpr Location kHere{77};
+constexpr CallSite kHere{77};
 constexpr std::int32_t kRegionStart = 16'252'928;
 constexpr std::time_t kOldTime = 631'152'000;  // 1990-01-01
 constexpr std::time_t kFrozenStamp = 829'999'830;

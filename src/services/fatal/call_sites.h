@@ -11,39 +11,39 @@
 namespace tileswap::site {
 
 // The title and its colours.
-inline constexpr Location kTitleColour{101};
-inline constexpr Location kLabelPlainColour{102};
-inline constexpr Location kLabelLocate{103};
-inline constexpr Location kLabelColour{104};
-inline constexpr Location kTextColour{105};
+inline constexpr CallSite kTitleColour{101};
+inline constexpr CallSite kLabelPlainColour{102};
+inline constexpr CallSite kLabelLocate{103};
+inline constexpr CallSite kLabelColour{104};
+inline constexpr CallSite kTextColour{105};
 
 // The block copy.
-inline constexpr Location kBarLocate{201};
-inline constexpr Location kCopyRead{202};
-inline constexpr Location kCopyWrite{203};
+inline constexpr CallSite kBarLocate{201};
+inline constexpr CallSite kCopyRead{202};
+inline constexpr CallSite kCopyWrite{203};
 
 // The add operation: backup stage, then write stage.
-inline constexpr Location kBackupOpenArchive{301};
-inline constexpr Location kBackupOpenBackup{302};
-inline constexpr Location kBackupSeekArchive{303};
-inline constexpr Location kBackupCloseArchive{304};
-inline constexpr Location kBackupCloseBackup{305};
-inline constexpr Location kAddOpenImpData{311};
-inline constexpr Location kAddOpenArchive{312};
-inline constexpr Location kAddSeekArchive{313};
-inline constexpr Location kAddCloseImpData{314};
-inline constexpr Location kAddCloseArchive{315};
+inline constexpr CallSite kBackupOpenArchive{301};
+inline constexpr CallSite kBackupOpenBackup{302};
+inline constexpr CallSite kBackupSeekArchive{303};
+inline constexpr CallSite kBackupCloseArchive{304};
+inline constexpr CallSite kBackupCloseBackup{305};
+inline constexpr CallSite kAddOpenImpData{311};
+inline constexpr CallSite kAddOpenArchive{312};
+inline constexpr CallSite kAddSeekArchive{313};
+inline constexpr CallSite kAddCloseImpData{314};
+inline constexpr CallSite kAddCloseArchive{315};
 
 // The restore operation.
-inline constexpr Location kRestoreOpenBackup{401};
-inline constexpr Location kRestoreOpenArchive{402};
-inline constexpr Location kRestoreSeekArchive{403};
-inline constexpr Location kRestoreCloseBackup{404};
-inline constexpr Location kRestoreCloseArchive{405};
+inline constexpr CallSite kRestoreOpenBackup{401};
+inline constexpr CallSite kRestoreOpenArchive{402};
+inline constexpr CallSite kRestoreSeekArchive{403};
+inline constexpr CallSite kRestoreCloseBackup{404};
+inline constexpr CallSite kRestoreCloseArchive{405};
 
 // The frozen stamp's reading of its fixed date and time.
-inline constexpr Location kFrozenDate{501};
-inline constexpr Location kFrozenTime{502};
+inline constexpr CallSite kFrozenDate{501};
+inline constexpr CallSite kFrozenTime{502};
 
 inline constexpr std::array kAll = {
     kTitleColour,        kLabelPlainColour,    kLabelLocate,
@@ -59,7 +59,7 @@ inline constexpr std::array kAll = {
 
 constexpr bool AllDistinctAndNonZero() {
   auto values = kAll;
-  std::sort(values.begin(), values.end(), [](Location a, Location b) { return a.value < b.value; });
+  std::sort(values.begin(), values.end(), [](CallSite a, CallSite b) { return a.value < b.value; });
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (values[i].value == 0) return false;
     if (i > 0 && values[i].value == values[i - 1].value) return false;

@@ -10,14 +10,13 @@
 #include <csignal>
 #include <string_view>
 
+#include "services/fatal/run_end.h"
 #include "services/files/file_system.h"
 #include "services/files/posix_errors.h"
 
 namespace tileswap::files {
 
 namespace {
-
-constexpr int kNotAnOrdinaryFile = 75;
 
 // The failure of the `call` that just set errno.
 int LastFailure(SystemCall call) {
@@ -89,7 +88,7 @@ class PosixFileSystem final : public FileSystem {
     }
     if (!S_ISREG(status.st_mode)) {
       close(descriptor);
-      return {std::nullopt, kNotAnOrdinaryFile};
+      return {std::nullopt, error::kAccessDenied};
     }
     const int flags = fcntl(descriptor, F_GETFL);
     if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {

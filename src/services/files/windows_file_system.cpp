@@ -6,14 +6,13 @@
 #include <map>
 #include <string_view>
 
+#include "services/fatal/run_end.h"
 #include "services/files/file_system.h"
 #include "services/files/windows_errors.h"
 
 namespace tileswap::files {
 
 namespace {
-
-constexpr int kNotAnOrdinaryFile = 75;
 
 // Seconds from 1601-01-01, where FILETIME counts from, to 1970-01-01.
 constexpr std::int64_t kEpochDifferenceSeconds = 11'644'473'600;
@@ -135,7 +134,7 @@ class WindowsFileSystem final : public FileSystem {
     // A device name (CON, NUL, a pipe) opens too, but it is no file.
     if (!IsDisk(file)) {
       CloseHandle(file);
-      return {std::nullopt, kNotAnOrdinaryFile};
+      return {std::nullopt, error::kAccessDenied};
     }
     return {Keep(file), 0};
   }

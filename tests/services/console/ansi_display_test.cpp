@@ -25,7 +25,7 @@ namespace {
 using tileswap::testing::TerminalEmulator;
 using tileswap::testing::TerminalPosition;
 
-constexpr Location kSite{1};
+constexpr CallSite kSite{1};
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
 

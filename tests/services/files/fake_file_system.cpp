@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "services/fatal/run_end.h"
+
 namespace tileswap::files::testing {
 
 namespace {
-constexpr int kNotFound = 53;
-constexpr int kRefused = 75;
-constexpr int kBadHandle = 51;
+constexpr int kNotFound = error::kFileNotFound;
+constexpr int kRefused = error::kAccessDenied;
+constexpr int kBadHandle = error::kInvalidRequest;
 }  // namespace
 
 std::string AccessName(ChannelAccess access) {

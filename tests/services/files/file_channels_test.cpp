@@ -17,8 +17,8 @@ using ::testing::ElementsAre;
 using testing::FakeFileSystem;
 using ::testing::IsEmpty;
 
-constexpr Location kHere{77};
-constexpr Location kSetup{1};
+constexpr CallSite kHere{77};
+constexpr CallSite kSetup{1};
 
 std::vector<std::byte> BytesOf(std::string_view text) {
   std::vector<std::byte> bytes;
