@@ -1,7 +1,7 @@
+#include "patch/call_sites.h"
 #include "patch/operations.h"
 #include "patch/patch_region.h"
 #include "services/clock/clock_text.h"
-#include "services/fatal/call_sites.h"
 
 namespace tileswap::patch {
 

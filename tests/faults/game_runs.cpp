@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "front/call_sites.h"
 #include "patch/patch_region.h"
-#include "services/fatal/call_sites.h"
 #include "support/memory_file_system.h"
 
 namespace tileswap::faults {
@@ -231,8 +231,8 @@ std::string RowText(const console::TextConsole& console, int row) {
   std::uint32_t location = 0;
   const char* digits = text.data() + prefix.size();
   const auto parsed = std::from_chars(digits, text.data() + text.size(), location);
-  const bool known =
-      std::ranges::any_of(site::kAll, [location](CallSite site) { return site.value == location; });
+  const bool known = std::ranges::any_of(
+      front::site::kAll, [location](CallSite site) { return site.value == location; });
   if (parsed.ptr != text.data() + text.size() || !known) {
     return ::testing::AssertionFailure() << "\"" << text << "\" names no call site";
   }

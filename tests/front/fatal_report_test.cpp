@@ -1,12 +1,12 @@
 // The fatal report: its line, its colours and its place below the cursor.
-#include "services/fatal/fatal_report.h"
+#include "front/fatal_report.h"
 
 #include <gtest/gtest.h>
 
 #include "support/recording_display.h"
 #include "support/scripted_keyboard.h"
 
-namespace tileswap {
+namespace tileswap::front {
 namespace {
 
 class FatalReportTest : public ::testing::Test {
@@ -66,4 +66,4 @@ TEST_F(FatalReportTest, LocationZeroLeavesOutTheLocation) {
 }
 
 }  // namespace
-}  // namespace tileswap
+}  // namespace tileswap::front
