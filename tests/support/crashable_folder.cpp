@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "services/files/posix_errors.h"
+#include "services/files/system_errors.h"
 
 namespace tileswap::testing {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "services/files/file_system.h"
-#include "services/files/posix_errors.h"
+#include "services/files/system_errors.h"
 
 namespace tileswap::testing {
 

@@ -42,6 +42,23 @@ struct SystemStatus {
 // What a name in the current folder is, links followed.
 enum class EntryKind { Missing, OrdinaryFile, Other };
 
+// The kinds of request the seam serves, one per method below: what a
+// failure's number may depend on, and what test doubles name requests by.
+enum class SystemCall {
+  ListFolder,
+  Probe,
+  Open,
+  Create,
+  Read,
+  Write,
+  SetModified,
+  Sync,
+  Close,
+  Rename,
+  Remove,
+  SyncFolder,
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
