@@ -332,13 +332,14 @@ INSTANTIATE_TEST_SUITE_P(Entries, HostileBackup,
                                            LinkTo(f, kBackup, e / "outside");
                                          },
                                          0, "Press a key...", false},
-                             // A dangling link is no backup: the new one takes its name, and the
-                             // place it pointed at stays empty.
+                             // A dangling link is no backup, and the backup's rename never
+                             // replaces it: the add ends before the archive is touched, and
+                             // the place the link points at stays empty.
                              HostileCase{"BackupIsADanglingLink",
                                          [](GameFolder& f, const std::filesystem::path& e) {
                                            LinkTo(f, kBackup, e / "made-through-the-link");
                                          },
-                                         0, "Press a key...", true},
+                                         3, "Error 75 at pgm-ctr: 305", false},
                              HostileCase{"BackupIsADirectory",
                                          [](GameFolder& f, const std::filesystem::path&) {
                                            std::filesystem::create_directory(f.Path() / kBackup);

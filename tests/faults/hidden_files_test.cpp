@@ -59,6 +59,29 @@ TEST(HiddenFiles, ABackupThatOneLookupMissedIsKeptAsItWas) {
   EXPECT_TRUE(NothingLeftBehind(folder));
 }
 
+// Another run's backup appears after the close looked for one and before
+// its rename: the rename never replaces it, so the backup that is there is
+// kept as it was, this run's copy goes, and the add completes on it.
+TEST(HiddenFiles, ABackupThatAppearsJustBeforeTheRenameIsKept) {
+  const GameFolder& game = FolderBefore(Operation::FirstAdd);
+  const PagedBytes theirs(
+      game.original_archive.Slice(patch::kRegionStart, patch::kRegionStart + patch::kRegionLength));
+  constexpr std::time_t kTheirStamp = kOldStamp + 1;
+  CrashableFolder folder;
+  PutInto(folder, game);
+  FaultInjector watch(folder);
+  watch.observer = [&](int, const SystemRequest& request) {
+    if (request.call == SystemCall::Rename) folder.PutFile(kBackupName, theirs, kTheirStamp);
+  };
+  InProcessRun run(watch);
+  EXPECT_EQ(run.Run(game.command), front::ExitStatus::Done);
+  EXPECT_EQ(folder.Modified(kBackupName), kTheirStamp) << "the backup there was replaced";
+  EXPECT_TRUE(PromiseHolds(folder, game));
+  EXPECT_TRUE(NothingLeftBehind(folder));
+  EXPECT_TRUE(SameBytes(folder.Bytes(game.archive_name), patch::kRegionStart, game.data, 0,
+                        patch::kRegionLength));
+}
+
 // The archive in lower case, and its lookup fails while it is opened: a
 // new, empty DUKE3D.GRP beside it would have become the source of an empty
 // backup, and later the only archive the program writes.

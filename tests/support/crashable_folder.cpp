@@ -184,10 +184,7 @@ files::SystemStatus CrashableFolder::Close(files::FileHandle file) {
 files::SystemStatus CrashableFolder::Rename(const std::string& from, const std::string& to) {
   const auto found = names_.find(from);
   if (found == names_.end()) return {Failure(ENOENT, SystemCall::Rename)};
-  const auto target = names_.find(to);
-  if (target != names_.end() && target->second->directory && !found->second->directory) {
-    return {Failure(EISDIR, SystemCall::Rename)};
-  }
+  if (names_.contains(to)) return {Failure(EEXIST, SystemCall::Rename), true};
   auto node = found->second;
   names_.erase(found);
   names_[to] = std::move(node);

@@ -140,6 +140,7 @@ files::SystemStatus MemoryFileSystem::Rename(const std::string& from, const std:
     return {fault->error_number};
   auto it = entries.find(from);
   if (it == entries.end()) return {kNotFound};
+  if (entries.contains(to)) return {kAccessDenied, true};
   auto moved = std::move(it->second);
   entries.erase(it);
   entries[to] = std::move(moved);

@@ -144,6 +144,8 @@ int FileChannels::FinishStaged(const Channel& channel, std::optional<std::time_t
     // A file that stands under the final name already is never replaced:
     // a lookup that failed earlier may have hidden it, and it may be the
     // only copy of bytes that are gone elsewhere. It stays, this one goes.
+    // The look finds it in any spelling; the rename itself refuses the
+    // exact name, so one that appears after the look is kept as well.
     const NameLookup existing = FindOrdinaryFile(system_, *channel.staged_as);
     if (existing.error_number != 0) {
       failure = existing.error_number;
@@ -151,7 +153,16 @@ int FileChannels::FinishStaged(const Channel& channel, std::optional<std::time_t
       return system_.Remove(channel.file_name).error_number;
     }
   }
-  if (failure == 0) failure = system_.Rename(channel.file_name, *channel.staged_as).error_number;
+  if (failure == 0) {
+    const SystemStatus renamed = system_.Rename(channel.file_name, *channel.staged_as);
+    // Taken since the look, by a file: kept as the look would have kept it.
+    // Taken by an entry that is no file (a folder, a dangling link): that is
+    // no backup, and never replaced either, so the close fails.
+    if (renamed.name_taken && system_.Probe(*channel.staged_as) == EntryKind::OrdinaryFile) {
+      return system_.Remove(channel.file_name).error_number;
+    }
+    failure = renamed.error_number;
+  }
   if (failure != 0) {
     system_.Remove(channel.file_name);
     return failure;

@@ -36,6 +36,8 @@ struct SystemResult {
 // No value, only success or an error number.
 struct SystemStatus {
   int error_number = 0;
+  // The failure was that an entry of the name asked for exists already.
+  bool name_taken = false;
   bool ok() const { return error_number == 0; }
 };
 
@@ -85,8 +87,11 @@ class FileSystem {
   // Waits until the file's data and metadata are on the disk.
   virtual SystemStatus Sync(FileHandle file) = 0;
   virtual SystemStatus Close(FileHandle file) = 0;
-  // Renames within the current folder, replacing `to` if it is there.
+  // Gives `from` the name `to` within the current folder, in one step, and
+  // never replaces: when an entry named `to` is there (a link included),
+  // the rename fails with `name_taken` and both stay as they were.
   virtual SystemStatus Rename(const std::string& from, const std::string& to) = 0;
+  // Removes the entry `name` (a link itself, not what it points to).
   virtual SystemStatus Remove(const std::string& name) = 0;
   // Waits until the current folder's entries (a rename) are on the disk.
   virtual SystemStatus SyncFolder() = 0;

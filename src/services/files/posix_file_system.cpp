@@ -12,6 +12,7 @@
 
 #include "services/fatal/run_end.h"
 #include "services/files/file_system.h"
+#include "services/files/posix_rename.h"
 #include "services/files/system_errors.h"
 
 namespace tileswap::files {
@@ -151,7 +152,9 @@ class PosixFileSystem final : public FileSystem {
   }
 
   SystemStatus Rename(const std::string& from, const std::string& to) override {
-    return StatusOf(rename(from.c_str(), to.c_str()), SystemCall::Rename);
+    const int failure = posix::RenameWithoutReplacing(from.c_str(), to.c_str());
+    if (failure == 0) return {};
+    return {ErrorNumberFor(failure, SystemCall::Rename), failure == EEXIST};
   }
 
   SystemStatus Remove(const std::string& name) override {

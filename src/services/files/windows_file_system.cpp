@@ -203,11 +203,13 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   SystemStatus Rename(const std::string& from, const std::string& to) override {
-    // Write-through: the rename is on the disk when the call returns, which
-    // is what SyncFolder would otherwise have to wait for.
-    return StatusOf(MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
-                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH),
-                    SystemCall::Rename);
+    // Without MOVEFILE_REPLACE_EXISTING an entry of the new name is never
+    // replaced. Write-through: the rename is on the disk when the call
+    // returns, which is what SyncFolder would otherwise have to wait for.
+    if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return {};
+    const DWORD code = GetLastError();
+    return {ErrorNumberFor(code, SystemCall::Rename),
+            code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS};
   }
 
   SystemStatus Remove(const std::string& name) override {

@@ -162,6 +162,7 @@ SystemStatus FakeFileSystem::Rename(const std::string& from, const std::string& 
   if (const int refusal = Request("rename", from + " " + to)) return {refusal};
   const auto entry = entries.find(from);
   if (entry == entries.end()) return {kNotFound};
+  if (entries.contains(to)) return {kRefused, true};
   FakeEntry moved = std::move(entry->second);
   entries.erase(entry);
   entries[to] = std::move(moved);
