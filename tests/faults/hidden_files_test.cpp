@@ -4,32 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "faults/game_runs.h"
 #include "patch/patch_region.h"
-#include "support/fault_injector.h"
 
 namespace tileswap::faults {
 namespace {
 
-using files::SystemCall;
-using testing::FaultInjector;
-using testing::SystemRequest;
-
 // The numbers (from 1) of the requests of a run without faults that match.
-std::vector<int> RequestsWhere(const GameFolder& game,
-                               bool (*matches)(const SystemRequest& request)) {
-  CrashableFolder folder;
+std::vector<int> RequestsWhere(const GameFolder& game, bool (*matches)(const Request& request)) {
+  MemoryFolder folder;
   PutInto(folder, game);
-  FaultInjector counting(folder);
-  InProcessRun run(counting);
+  RequestRecorder recorder(folder);
+  InProcessRun run(recorder);
   EXPECT_EQ(run.Run(game.command), front::ExitStatus::Done);
   std::vector<int> numbers;
-  for (std::size_t i = 0; i < counting.Requests().size(); ++i) {
-    if (matches(counting.Requests()[i])) numbers.push_back(static_cast<int>(i) + 1);
+  for (std::size_t i = 0; i < recorder.Requests().size(); ++i) {
+    if (matches(recorder.Requests()[i])) numbers.push_back(static_cast<int>(i) + 1);
   }
   return numbers;
 }
@@ -39,14 +32,14 @@ std::vector<int> RequestsWhere(const GameFolder& game,
 // copy over the backup would have lost the original region for good.
 TEST(HiddenFiles, ABackupThatOneLookupMissedIsKeptAsItWas) {
   const GameFolder& game = FolderBefore(Operation::AddWithBackup);
-  const auto probes = RequestsWhere(game, [](const SystemRequest& request) {
+  const auto probes = RequestsWhere(game, [](const Request& request) {
     return request.call == SystemCall::Probe && request.name == kBackupName;
   });
   ASSERT_FALSE(probes.empty());
-  CrashableFolder folder;
+  MemoryFolder folder;
   PutInto(folder, game);
   FaultInjector faults(folder);
-  faults.FailAt(probes.front(), EIO);
+  faults.FailAt(probes.front(), {error::kDiskError});
   InProcessRun run(faults);
   EXPECT_EQ(run.Run(game.command), front::ExitStatus::Done);
   const auto lines = run.Lines();
@@ -67,10 +60,10 @@ TEST(HiddenFiles, ABackupThatAppearsJustBeforeTheRenameIsKept) {
   const PagedBytes theirs(
       game.original_archive.Slice(patch::kRegionStart, patch::kRegionStart + patch::kRegionLength));
   constexpr std::time_t kTheirStamp = kOldStamp + 1;
-  CrashableFolder folder;
+  MemoryFolder folder;
   PutInto(folder, game);
-  FaultInjector watch(folder);
-  watch.observer = [&](int, const SystemRequest& request) {
+  RequestRecorder watch(folder);
+  watch.observer = [&](int, const Request& request) {
     if (request.call == SystemCall::Rename) folder.PutFile(kBackupName, theirs, kTheirStamp);
   };
   InProcessRun run(watch);
@@ -87,14 +80,14 @@ TEST(HiddenFiles, ABackupThatAppearsJustBeforeTheRenameIsKept) {
 // backup, and later the only archive the program writes.
 TEST(HiddenFiles, AnArchiveInAnotherSpellingIsNeverDoubled) {
   const GameFolder& game = FolderBefore(Operation::FirstAddLowerCase);
-  const auto probes = RequestsWhere(game, [](const SystemRequest& request) {
+  const auto probes = RequestsWhere(game, [](const Request& request) {
     return request.call == SystemCall::Probe && request.name == "duke3d.grp";
   });
   ASSERT_GE(probes.size(), 2u) << "looked up to test it, and again to open it";
-  CrashableFolder folder;
+  MemoryFolder folder;
   PutInto(folder, game);
   FaultInjector faults(folder);
-  faults.FailAt(probes[1], EIO);
+  faults.FailAt(probes[1], {error::kDiskError});
   InProcessRun run(faults);
   EXPECT_EQ(run.Run(game.command), front::ExitStatus::Fatal);
   EXPECT_EQ(run.Lines().back(), "Error 75 at pgm-ctr: 301");
@@ -107,21 +100,22 @@ TEST(HiddenFiles, AnArchiveInAnotherSpellingIsNeverDoubled) {
 // or a read-only file (75).
 TEST(HiddenFiles, AWriteRefusedOnAReadOnlyChannelNamesWhyWritingWasRefused) {
   const GameFolder& game = FolderBefore(Operation::AddWithBackup);
-  const auto opens = RequestsWhere(game, [](const SystemRequest& request) {
+  const auto opens = RequestsWhere(game, [](const Request& request) {
     return request.call == SystemCall::Open && request.name == "DUKE3D.GRP";
   });
   ASSERT_EQ(opens.size(), 1u) << "the write stage opens the archive at the first access";
   const struct {
-    int errno_value;
+    int number;
     const char* report;
-  } cases[] = {{EROFS, "Error 70 at pgm-ctr: 203"}, {EACCES, "Error 75 at pgm-ctr: 203"}};
+  } cases[] = {{error::kWriteProtectedOrLocked, "Error 70 at pgm-ctr: 203"},
+               {error::kAccessDenied, "Error 75 at pgm-ctr: 203"}};
   for (const auto& test : cases) {
-    CrashableFolder folder;
+    MemoryFolder folder;
     PutInto(folder, game);
     FaultInjector faults(folder);
     // Read-write and write-only are refused; read-only is granted.
-    faults.FailAt(opens.front(), test.errno_value);
-    faults.FailAt(opens.front() + 1, test.errno_value);
+    faults.FailAt(opens.front(), {test.number});
+    faults.FailAt(opens.front() + 1, {test.number});
     InProcessRun run(faults);
     EXPECT_EQ(run.Run(game.command), front::ExitStatus::Fatal);
     EXPECT_EQ(run.Lines().back(), test.report);

@@ -15,20 +15,24 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 
-#include "scratch_folder.h"
 #include "services/files/file_channels.h"
+#include "support/failure_of.h"
+#include "support/scratch_folder.h"
+#include "support/test_bytes.h"
 
 namespace tileswap::files {
 namespace {
 
+using testing::Bytes;
+using testing::BytesOf;
+using testing::FailureOf;
 using ::testing::IsEmpty;
+using testing::ReadWholeFile;
 using ::testing::UnorderedElementsAre;
-using Bytes = std::vector<std::byte>;
+using testing::WriteWholeFile;
 
 constexpr CallSite kHere{77};
 constexpr std::int32_t kRegionStart = 16'252'928;
@@ -36,30 +40,8 @@ constexpr std::time_t kOldTime = 631'152'000;    // 1990-01-01
 constexpr std::time_t kOlderTime = 600'000'000;  // 1989
 constexpr std::time_t kFrozenStamp = 829'999'830;
 
-Bytes BytesOf(std::string_view text) {
-  Bytes bytes;
-  for (char letter : text)
-    bytes.push_back(static_cast<std::byte>(letter));
-  return bytes;
-}
-
 Bytes Pattern(std::size_t size) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<std::byte>(i * 7 + 1);
-  return bytes;
-}
-
-void WriteFile(const std::string& name, const Bytes& bytes) {
-  std::ofstream out(name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return BytesOf(text);
+  return testing::PatternBytes(size);
 }
 
 std::set<std::string> FolderNames(const std::filesystem::path& folder = ".") {
@@ -79,15 +61,6 @@ struct stat StatusOf(const std::string& name) {
 void SetTimes(const std::string& name, std::time_t accessed, std::time_t modified) {
   const timespec times[2] = {{accessed, 0}, {modified, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, 0), 0) << std::strerror(errno);
-}
-
-std::optional<ServiceFailure> FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ServiceFailure& failure) {
-    return failure;
-  }
-  return std::nullopt;
 }
 
 // The exit code of `body` run in a child process; -1 when it did not exit.
@@ -126,7 +99,7 @@ class PosixNameTest : public PosixFilesTest, public ::testing::WithParamInterfac
 
 TEST_P(PosixNameTest, OpensTheOneEntryThatMatchesIgnoringCase) {
   for (const std::string& name : GetParam().entries)
-    WriteFile(name, BytesOf(name));
+    WriteWholeFile(name, BytesOf(name));
   const auto before = FolderNames();
 
   EXPECT_TRUE(channels.FileExists("DUKE3D.GRP"));
@@ -188,7 +161,7 @@ void MakeEntry(Kind kind, const std::string& name) {
       ASSERT_EQ(symlink("NOWHERE.DAT", name.c_str()), 0);
       break;
     case Kind::LinkToFile:
-      WriteFile("REAL.DAT", BytesOf("real"));
+      WriteWholeFile("REAL.DAT", BytesOf("real"));
       ASSERT_EQ(symlink("REAL.DAT", name.c_str()), 0);
       break;
   }
@@ -256,7 +229,7 @@ enum ReadOnlyOutcome {
 };
 
 TEST_F(PosixFilesTest, ReadOnlyFileOpensReadOnlyAndTheFirstWriteIsDenied) {
-  WriteFile("DUKE3D.GRP", BytesOf("archive"));
+  WriteWholeFile("DUKE3D.GRP", BytesOf("archive"));
   ASSERT_EQ(chmod("DUKE3D.GRP", 0444), 0);
   SetTimes("DUKE3D.GRP", kOldTime, kOldTime);
   // The one who runs the tests may be root, whom file modes do not stop:
@@ -283,7 +256,7 @@ TEST_F(PosixFilesTest, ReadOnlyFileOpensReadOnlyAndTheFirstWriteIsDenied) {
     GTEST_SKIP() << "cannot run as a user whom the file mode stops";
   }
   EXPECT_EQ(outcome, kReadOnlyAsExpected) << "see ReadOnlyOutcome";
-  EXPECT_EQ(ReadFile("DUKE3D.GRP"), BytesOf("archive"));
+  EXPECT_EQ(ReadWholeFile("DUKE3D.GRP"), BytesOf("archive"));
   EXPECT_EQ(StatusOf("DUKE3D.GRP").st_mtim.tv_sec, kOldTime) << "nothing written, time stays";
 }
 
@@ -291,7 +264,7 @@ TEST_F(PosixFilesTest, ReadOnlyFileOpensReadOnlyAndTheFirstWriteIsDenied) {
 
 TEST_F(PosixFilesTest, SeekBeyondTheEndReadsNothingAndAWriteThereLengthens) {
   const Bytes start = Pattern(10);
-  WriteFile("DUKE3D.GRP", start);
+  WriteWholeFile("DUKE3D.GRP", start);
   channels.Open("DUKE3D.GRP", 2, kHere);
   channels.Seek(2, kRegionStart, kHere);
   EXPECT_THAT(channels.Read(2, 1024, kHere), IsEmpty());
@@ -313,7 +286,7 @@ TEST_F(PosixFilesTest, SeekBeyondTheEndReadsNothingAndAWriteThereLengthens) {
 
 TEST_F(PosixFilesTest, ReadNearTheEndGivesWhatIsLeftThenNothingAndKeepsTheFile) {
   const Bytes data = Pattern(1124);
-  WriteFile("TILESWAP.DA1", data);
+  WriteWholeFile("TILESWAP.DA1", data);
   SetTimes("TILESWAP.DA1", kOldTime, kOldTime);
 
   channels.Open("TILESWAP.DA1", 1, kHere);
@@ -323,7 +296,7 @@ TEST_F(PosixFilesTest, ReadNearTheEndGivesWhatIsLeftThenNothingAndKeepsTheFile) 
   EXPECT_THAT(channels.Read(1, 1024, kHere), IsEmpty());
   channels.Close(1, kHere);
 
-  EXPECT_EQ(ReadFile("TILESWAP.DA1"), data) << "an open never shortens";
+  EXPECT_EQ(ReadWholeFile("TILESWAP.DA1"), data) << "an open never shortens";
   EXPECT_EQ(StatusOf("TILESWAP.DA1").st_mtim.tv_sec, kOldTime) << "a file only read keeps its time";
 }
 
@@ -345,13 +318,13 @@ TEST_F(PosixFilesTest, FullDiskWritesWhatFitsAndRaises61) {
     return is_disk_full(short_write) && is_disk_full(refused) ? 0 : 11;
   });
   EXPECT_EQ(outcome, 0);
-  EXPECT_EQ(ReadFile("TILESWAP.DA2"), Pattern(600));
+  EXPECT_EQ(ReadWholeFile("TILESWAP.DA2"), Pattern(600));
 }
 
 // --- Time stamps ---------------------------------------------------------------
 
 TEST_F(PosixFilesTest, WrittenFileTakesTheTimeOfItsClose) {
-  WriteFile("DUKE3D.GRP", Pattern(100));
+  WriteWholeFile("DUKE3D.GRP", Pattern(100));
   SetTimes("DUKE3D.GRP", kOldTime, kOldTime);
   channels.Open("DUKE3D.GRP", 2, kHere);
   channels.Write(2, BytesOf("x"), kHere);
@@ -366,7 +339,7 @@ TEST_F(PosixFilesTest, WrittenFileTakesTheTimeOfItsClose) {
 }
 
 TEST_F(PosixFilesTest, CloseWithAStampGivesExactlyThatTimeAndKeepsTheAccessTime) {
-  WriteFile("DUKE3D.GRP", Pattern(100));
+  WriteWholeFile("DUKE3D.GRP", Pattern(100));
   SetTimes("DUKE3D.GRP", kOlderTime, kOldTime);
   channels.Open("DUKE3D.GRP", 2, kHere);
   channels.Write(2, BytesOf("x"), kHere);
@@ -388,7 +361,7 @@ TEST_F(PosixFilesTest, StagedFileAppearsUnderItsNameOnlyAtItsClose) {
 
   channels.Close(2, kHere);
   EXPECT_THAT(FolderNames(), UnorderedElementsAre("TILESWAP.DA2"));
-  EXPECT_EQ(ReadFile("TILESWAP.DA2"), Pattern(3000));
+  EXPECT_EQ(ReadWholeFile("TILESWAP.DA2"), Pattern(3000));
 }
 
 TEST_F(PosixFilesTest, StagedFileCutShortIsRemovedAtTheEndOfTheRun) {
@@ -408,11 +381,11 @@ TEST_P(StagedLeftoverTest, IsReplacedAndWhatALinkPointsToStaysUnchanged) {
   const std::filesystem::path here = folder.Path();
   testing::ScratchFolder outside;
   const std::filesystem::path target = outside.Path() / "VICTIM.DAT";
-  WriteFile(target, BytesOf("not yours"));
+  WriteWholeFile(target, BytesOf("not yours"));
   std::filesystem::current_path(here);
 
   if (GetParam() == Leftover::File) {
-    WriteFile("TILESWAP.DA2.partial", Pattern(9000));
+    WriteWholeFile("TILESWAP.DA2.partial", Pattern(9000));
   } else {
     std::filesystem::create_symlink(target, "TILESWAP.DA2.partial");
   }
@@ -420,9 +393,9 @@ TEST_P(StagedLeftoverTest, IsReplacedAndWhatALinkPointsToStaysUnchanged) {
   channels.Write(2, BytesOf("fresh"), kHere);
   channels.Close(2, kHere);
 
-  EXPECT_EQ(ReadFile("TILESWAP.DA2"), BytesOf("fresh"));
+  EXPECT_EQ(ReadWholeFile("TILESWAP.DA2"), BytesOf("fresh"));
   EXPECT_THAT(FolderNames(), UnorderedElementsAre("TILESWAP.DA2"));
-  EXPECT_EQ(ReadFile(target), BytesOf("not yours"));
+  EXPECT_EQ(ReadWholeFile(target), BytesOf("not yours"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StagedLeftoverTest,

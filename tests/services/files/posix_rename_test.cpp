@@ -11,11 +11,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
+#include "support/test_bytes.h"
 
 namespace tileswap::files::posix {
 namespace {
@@ -30,12 +29,15 @@ void PrintTo(const Way& way, std::ostream* out) {
 }
 
 void Put(const std::string& name, const std::string& text) {
-  std::ofstream(name, std::ios::binary) << text;
+  tileswap::testing::WriteWholeFile(name, tileswap::testing::BytesOf(text));
 }
 
-std::string Contents(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+tileswap::testing::Bytes Contents(const std::string& name) {
+  return tileswap::testing::ReadWholeFile(name);
+}
+
+tileswap::testing::Bytes Text(const std::string& text) {
+  return tileswap::testing::BytesOf(text);
 }
 
 class RenameWay : public ::testing::TestWithParam<Way> {
@@ -55,22 +57,22 @@ class RenameWay : public ::testing::TestWithParam<Way> {
     }
   }
 
-  testing::ScratchFolder folder;
+  tileswap::testing::ScratchFolder folder;
 };
 
 TEST_P(RenameWay, MovesToAFreeName) {
   Put("FROM", "staged");
   EXPECT_EQ(GetParam().rename("FROM", "TO"), 0);
   EXPECT_FALSE(std::filesystem::exists("FROM"));
-  EXPECT_EQ(Contents("TO"), "staged");
+  EXPECT_EQ(Contents("TO"), Text("staged"));
 }
 
 TEST_P(RenameWay, RefusesANameTakenByAFile) {
   Put("FROM", "staged");
   Put("TO", "kept");
   EXPECT_EQ(GetParam().rename("FROM", "TO"), EEXIST);
-  EXPECT_EQ(Contents("FROM"), "staged");
-  EXPECT_EQ(Contents("TO"), "kept");
+  EXPECT_EQ(Contents("FROM"), Text("staged"));
+  EXPECT_EQ(Contents("TO"), Text("kept"));
 }
 
 TEST_P(RenameWay, RefusesANameTakenByADanglingLink) {
@@ -79,7 +81,7 @@ TEST_P(RenameWay, RefusesANameTakenByADanglingLink) {
   EXPECT_EQ(GetParam().rename("FROM", "TO"), EEXIST);
   EXPECT_TRUE(std::filesystem::is_symlink("TO"));
   EXPECT_FALSE(std::filesystem::exists("NOWHERE")) << "nothing written through the link";
-  EXPECT_EQ(Contents("FROM"), "staged");
+  EXPECT_EQ(Contents("FROM"), Text("staged"));
 }
 
 TEST_P(RenameWay, AMissingSourceIsNotFound) {
