@@ -20,12 +20,18 @@ TEST(SystemErrorsTest, AFullDiskIsOneOnlyWhereTheCallPutsDataOnTheDisk) {
     SystemCall call;
     int number;
   } cases[] = {
-      {SystemCall::Write, error::kDiskFull},         {SystemCall::Sync, error::kDiskFull},
-      {SystemCall::Close, error::kDiskFull},         {SystemCall::SyncFolder, error::kDiskFull},
-      {SystemCall::ListFolder, error::kAccessDenied}, {SystemCall::Probe, error::kAccessDenied},
-      {SystemCall::Open, error::kAccessDenied},       {SystemCall::Create, error::kAccessDenied},
-      {SystemCall::Read, error::kAccessDenied},       {SystemCall::SetModified, error::kAccessDenied},
-      {SystemCall::Rename, error::kAccessDenied},     {SystemCall::Remove, error::kAccessDenied},
+      {SystemCall::Write, error::kDiskFull},
+      {SystemCall::Sync, error::kDiskFull},
+      {SystemCall::Close, error::kDiskFull},
+      {SystemCall::SyncFolder, error::kDiskFull},
+      {SystemCall::ListFolder, error::kAccessDenied},
+      {SystemCall::Probe, error::kAccessDenied},
+      {SystemCall::Open, error::kAccessDenied},
+      {SystemCall::Create, error::kAccessDenied},
+      {SystemCall::Read, error::kAccessDenied},
+      {SystemCall::SetModified, error::kAccessDenied},
+      {SystemCall::Rename, error::kAccessDenied},
+      {SystemCall::Remove, error::kAccessDenied},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.call));

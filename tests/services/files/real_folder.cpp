@@ -1,0 +1,46 @@
+#include "real_folder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+namespace tileswap::testing {
+
+void RealFolder::PutFile(const std::string& name, const Bytes& bytes) {
+  WriteWholeFile(name, bytes);
+}
+
+void RealFolder::PutFolder(const std::string& name) {
+  std::filesystem::create_directory(name);
+}
+
+bool RealFolder::Has(const std::string& name) {
+  std::error_code ignored;
+  return std::filesystem::symlink_status(name, ignored).type() !=
+         std::filesystem::file_type::not_found;
+}
+
+Bytes RealFolder::Contents(const std::string& name) {
+  return ReadWholeFile(name);
+}
+
+std::vector<std::string> RealFolder::Names() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    names.push_back(entry.path().filename().string());
+  std::ranges::sort(names);
+  return names;
+}
+
+std::time_t RealFolder::Modified(const std::string& name) {
+  const auto modified = std::chrono::file_clock::to_sys(std::filesystem::last_write_time(name));
+  return std::chrono::system_clock::to_time_t(
+      std::chrono::time_point_cast<std::chrono::system_clock::duration>(modified));
+}
+
+std::time_t RealFolder::Now() {
+  return std::time(nullptr);
+}
+
+}  // namespace tileswap::testing
