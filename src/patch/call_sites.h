@@ -33,10 +33,6 @@ inline constexpr CallSite kRestoreSeekArchive{403};
 inline constexpr CallSite kRestoreCloseBackup{404};
 inline constexpr CallSite kRestoreCloseArchive{405};
 
-// The frozen stamp's reading of its fixed date and time.
-inline constexpr CallSite kFrozenDate{501};
-inline constexpr CallSite kFrozenTime{502};
-
 // All of them, for the check that no two share a number.
 inline constexpr std::array kAll = {
     kBarLocate,          kCopyRead,           kCopyWrite,
@@ -45,7 +41,6 @@ inline constexpr std::array kAll = {
     kAddOpenArchive,     kAddSeekArchive,     kAddCloseImpData,
     kAddCloseArchive,    kRestoreOpenBackup,  kRestoreOpenArchive,
     kRestoreSeekArchive, kRestoreCloseBackup, kRestoreCloseArchive,
-    kFrozenDate,         kFrozenTime,
 };
 
 }  // namespace tileswap::patch::site
