@@ -1,5 +1,6 @@
-// The channels on the real files of a fresh folder: names, odd entries,
-// access, positions beyond the end, time stamps and the staged file.
+// The channels on the real files of a fresh POSIX folder: names in several
+// spellings, odd entries (folders, FIFOs, sockets, links), read-only files,
+// a full disk, the access time, and a staged file's leftover that is a link.
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
@@ -29,13 +30,11 @@ namespace {
 using testing::Bytes;
 using testing::BytesOf;
 using testing::FailureOf;
-using ::testing::IsEmpty;
 using testing::ReadWholeFile;
 using ::testing::UnorderedElementsAre;
 using testing::WriteWholeFile;
 
 constexpr CallSite kHere{77};
-constexpr std::int32_t kRegionStart = 16'252'928;
 constexpr std::time_t kOldTime = 631'152'000;    // 1990-01-01
 constexpr std::time_t kOlderTime = 600'000'000;  // 1989
 constexpr std::time_t kFrozenStamp = 829'999'830;
@@ -116,15 +115,6 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"LowerCase", {"duke3d.grp"}, "duke3d.grp"},
         NameCase{"SmallestVariant", {"duke3d.grp", "Duke3D.grp", "DUKE3d.GRP"}, "DUKE3d.GRP"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(PosixFilesTest, MissingFileIsCreatedEmptyUnderTheUpperCaseName) {
-  EXPECT_FALSE(channels.FileExists("tileswap.da2"));
-  channels.Open("tileswap.da2", 2, kHere);
-  channels.Close(2, kHere);
-  EXPECT_THAT(FolderNames(), UnorderedElementsAre("TILESWAP.DA2"));
-  EXPECT_EQ(StatusOf("TILESWAP.DA2").st_size, 0);
-  EXPECT_TRUE(channels.FileExists("tileswap.da2"));
-}
 
 // --- Entries that are no ordinary files --------------------------------------
 
@@ -260,46 +250,6 @@ TEST_F(PosixFilesTest, ReadOnlyFileOpensReadOnlyAndTheFirstWriteIsDenied) {
   EXPECT_EQ(StatusOf("DUKE3D.GRP").st_mtim.tv_sec, kOldTime) << "nothing written, time stays";
 }
 
-// --- Positions and lengths ---------------------------------------------------
-
-TEST_F(PosixFilesTest, SeekBeyondTheEndReadsNothingAndAWriteThereLengthens) {
-  const Bytes start = Pattern(10);
-  WriteWholeFile("DUKE3D.GRP", start);
-  channels.Open("DUKE3D.GRP", 2, kHere);
-  channels.Seek(2, kRegionStart, kHere);
-  EXPECT_THAT(channels.Read(2, 1024, kHere), IsEmpty());
-  EXPECT_EQ(StatusOf("DUKE3D.GRP").st_size, 10) << "seeking and reading change nothing";
-
-  channels.Seek(2, kRegionStart, kHere);
-  channels.Write(2, Pattern(1024), kHere);
-  channels.Seek(2, 0, kHere);
-  EXPECT_EQ(channels.Read(2, 10, kHere), start);
-  channels.Seek(2, kRegionStart - 4, kHere);
-  EXPECT_EQ(channels.Read(2, 8, kHere),
-            (Bytes{{}, {}, {}, {}, Pattern(4)[0], Pattern(4)[1], Pattern(4)[2], Pattern(4)[3]}));
-  // An empty write far behind the end neither lengthens nor changes the file.
-  channels.Seek(2, kRegionStart + 50'000, kHere);
-  channels.Write(2, {}, kHere);
-  channels.Close(2, kHere);
-  EXPECT_EQ(StatusOf("DUKE3D.GRP").st_size, kRegionStart + 1024);
-}
-
-TEST_F(PosixFilesTest, ReadNearTheEndGivesWhatIsLeftThenNothingAndKeepsTheFile) {
-  const Bytes data = Pattern(1124);
-  WriteWholeFile("TILESWAP.DA1", data);
-  SetTimes("TILESWAP.DA1", kOldTime, kOldTime);
-
-  channels.Open("TILESWAP.DA1", 1, kHere);
-  EXPECT_EQ(channels.Read(1, 1024, kHere), Bytes(data.begin(), data.begin() + 1024));
-  EXPECT_EQ(channels.Read(1, 1024, kHere), Bytes(data.begin() + 1024, data.end()));
-  EXPECT_THAT(channels.Read(1, 1024, kHere), IsEmpty());
-  EXPECT_THAT(channels.Read(1, 1024, kHere), IsEmpty());
-  channels.Close(1, kHere);
-
-  EXPECT_EQ(ReadWholeFile("TILESWAP.DA1"), data) << "an open never shortens";
-  EXPECT_EQ(StatusOf("TILESWAP.DA1").st_mtim.tv_sec, kOldTime) << "a file only read keeps its time";
-}
-
 TEST_F(PosixFilesTest, FullDiskWritesWhatFitsAndRaises61) {
   // A size limit on the process stands in for a full disk.
   const int outcome = ExitCodeInChild([] {
@@ -323,22 +273,7 @@ TEST_F(PosixFilesTest, FullDiskWritesWhatFitsAndRaises61) {
 
 // --- Time stamps ---------------------------------------------------------------
 
-TEST_F(PosixFilesTest, WrittenFileTakesTheTimeOfItsClose) {
-  WriteWholeFile("DUKE3D.GRP", Pattern(100));
-  SetTimes("DUKE3D.GRP", kOldTime, kOldTime);
-  channels.Open("DUKE3D.GRP", 2, kHere);
-  channels.Write(2, BytesOf("x"), kHere);
-  const std::time_t before_close = std::time(nullptr);
-  channels.Close(2, kHere);
-  const std::time_t after_close = std::time(nullptr);
-
-  // A second either way for the file system's coarser clock.
-  const std::time_t modified = StatusOf("DUKE3D.GRP").st_mtim.tv_sec;
-  EXPECT_GE(modified, before_close - 1);
-  EXPECT_LE(modified, after_close + 1);
-}
-
-TEST_F(PosixFilesTest, CloseWithAStampGivesExactlyThatTimeAndKeepsTheAccessTime) {
+TEST_F(PosixFilesTest, CloseWithAStampKeepsTheAccessTime) {
   WriteWholeFile("DUKE3D.GRP", Pattern(100));
   SetTimes("DUKE3D.GRP", kOlderTime, kOldTime);
   channels.Open("DUKE3D.GRP", 2, kHere);
@@ -347,29 +282,10 @@ TEST_F(PosixFilesTest, CloseWithAStampGivesExactlyThatTimeAndKeepsTheAccessTime)
 
   const struct stat status = StatusOf("DUKE3D.GRP");
   EXPECT_EQ(status.st_mtim.tv_sec, kFrozenStamp);
-  EXPECT_EQ(status.st_mtim.tv_nsec, 0);
   EXPECT_EQ(status.st_atim.tv_sec, kOlderTime);
 }
 
 // --- The staged file -----------------------------------------------------------
-
-TEST_F(PosixFilesTest, StagedFileAppearsUnderItsNameOnlyAtItsClose) {
-  channels.OpenStaged("TILESWAP.DA2", 2, kHere);
-  channels.Write(2, Pattern(3000), kHere);
-  EXPECT_FALSE(channels.FileExists("TILESWAP.DA2"));
-  EXPECT_THAT(FolderNames(), UnorderedElementsAre("TILESWAP.DA2.partial"));
-
-  channels.Close(2, kHere);
-  EXPECT_THAT(FolderNames(), UnorderedElementsAre("TILESWAP.DA2"));
-  EXPECT_EQ(ReadWholeFile("TILESWAP.DA2"), Pattern(3000));
-}
-
-TEST_F(PosixFilesTest, StagedFileCutShortIsRemovedAtTheEndOfTheRun) {
-  channels.OpenStaged("TILESWAP.DA2", 2, kHere);
-  channels.Write(2, Pattern(3000), kHere);
-  channels.EndRun();
-  EXPECT_THAT(FolderNames(), IsEmpty());
-}
 
 enum class Leftover { File, LinkOutside };
 

@@ -1,9 +1,10 @@
 #include "real_folder.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <system_error>
+
+#include "support/file_times.h"
 
 namespace tileswap::testing {
 
@@ -34,9 +35,7 @@ std::vector<std::string> RealFolder::Names() {
 }
 
 std::time_t RealFolder::Modified(const std::string& name) {
-  const auto modified = std::chrono::file_clock::to_sys(std::filesystem::last_write_time(name));
-  return std::chrono::system_clock::to_time_t(
-      std::chrono::time_point_cast<std::chrono::system_clock::duration>(modified));
+  return ModifiedTime(name);
 }
 
 std::time_t RealFolder::Now() {
