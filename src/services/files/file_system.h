@@ -1,8 +1,11 @@
 // The narrow seam between the file channels and the operating system: the
 // few requests they make of the current folder, each answered with a result
 // or the program's error number for the kind of failure. One implementation
-// per platform (posix_file_system.cpp); tests put fakes or fault injectors in
-// its place.
+// per platform (posix_file_system.cpp, windows_file_system.cpp); tests put
+// the folder in memory, and wrappers that record or fail requests, in its
+// place. A new request is one more method here, in the folder in memory
+// (tests/support/memory_folder) and in the forwarding wrapper beneath the
+// test wrappers (tests/support/forwarding_file_system).
 #pragma once
 
 #include <cstddef>
@@ -25,7 +28,8 @@ struct FileHandle {
   int value = -1;
 };
 
-// Either a value or an error number (1 to 255) naming the kind of failure.
+// Either a value or an error number naming the kind of failure (error:: in
+// services/fatal/run_end.h).
 template <typename T>
 struct SystemResult {
   std::optional<T> value;

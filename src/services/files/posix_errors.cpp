@@ -1,6 +1,7 @@
 // The POSIX table of the translation: every errno the channels tell apart,
-// sorted into the kinds of the error table (a write-protected disk, a drive
-// that is not ready, a failing disk, refused access, ...).
+// sorted into the kinds of failure that the error numbers name (error:: in
+// services/fatal/run_end.h): a write-protected disk, a drive that is not
+// ready, a failing disk, refused access, ...
 #include <cerrno>
 
 #include "services/fatal/run_end.h"

@@ -1,7 +1,7 @@
-// The Windows table of the translation (GetLastError codes). Codes 0 to 33
-// are the old DOS codes and keep the numbers the error table gives them (14
-// and 31 included, odd as they look for Windows); the later codes of a known
-// kind join that kind.
+// The Windows table of the translation (GetLastError codes) into the error
+// numbers (error:: in services/fatal/run_end.h). Codes 0 to 33 are the old
+// DOS codes and keep the numbers they always had (14 and 31 included, odd as
+// they look for Windows); the later codes of a known kind join that kind.
 #include <windows.h>
 
 #include "services/fatal/run_end.h"
