@@ -52,28 +52,59 @@ TEST(HiddenFiles, ABackupThatOneLookupMissedIsKeptAsItWas) {
   EXPECT_TRUE(NothingLeftBehind(folder));
 }
 
-// Another run's backup appears after the close looked for one and before
-// its rename: the rename never replaces it, so the backup that is there is
-// kept as it was, this run's copy goes, and the add completes on it.
-TEST(HiddenFiles, ABackupThatAppearsJustBeforeTheRenameIsKept) {
-  const GameFolder& game = FolderBefore(Operation::FirstAdd);
+// Another run's complete backup appears at any one request of a first add:
+// whether the add finds it before it copies, at its close's look, or only
+// when its rename is refused, that backup is never replaced, this run's copy
+// goes, and the add completes on it.
+class BackupAppearsSweep : public ::testing::TestWithParam<OperationCase> {};
+
+TEST_P(BackupAppearsSweep, AtEveryRequestItIsKeptAndTheAddCompletes) {
+  const GameFolder& game = FolderBefore(GetParam().operation);
   const PagedBytes theirs(
       game.original_archive.Slice(patch::kRegionStart, patch::kRegionStart + patch::kRegionLength));
   constexpr std::time_t kTheirStamp = kOldStamp + 1;
-  MemoryFolder folder;
-  PutInto(folder, game);
-  RequestRecorder watch(folder);
-  watch.observer = [&](int, const Request& request) {
-    if (request.call == SystemCall::Rename) folder.PutFile(kBackupName, theirs, kTheirStamp);
-  };
-  InProcessRun run(watch);
-  EXPECT_EQ(run.Run(game.command), front::ExitStatus::Done);
-  EXPECT_EQ(folder.Modified(kBackupName), kTheirStamp) << "the backup there was replaced";
-  EXPECT_TRUE(PromiseHolds(folder, game));
-  EXPECT_TRUE(NothingLeftBehind(folder));
-  EXPECT_TRUE(SameBytes(folder.Bytes(game.archive_name), patch::kRegionStart, game.data, 0,
-                        patch::kRegionLength));
+  const int count =
+      static_cast<int>(RequestsWhere(game, [](const Request&) { return true; }).size());
+  SweepProblems problems;
+  int kept_at_the_rename = 0;
+  for (int n = 1; n <= count; ++n) {
+    MemoryFolder folder;
+    PutInto(folder, game);
+    RequestRecorder watch(folder);
+    bool put = false;
+    watch.observer = [&](int number, const Request&) {
+      if (number != n || folder.Has(kBackupName)) return;
+      folder.PutFile(kBackupName, theirs, kTheirStamp);
+      put = true;
+    };
+    InProcessRun run(watch);
+    const std::string where = "request " + std::to_string(n);
+    if (run.Run(game.command) != front::ExitStatus::Done) {
+      problems.Add(where, ::testing::AssertionFailure() << "the add did not complete");
+    }
+    problems.Add(where, PromiseHolds(folder, game));
+    problems.Add(where, NothingLeftBehind(folder));
+    if (put && folder.Modified(kBackupName) != kTheirStamp) {
+      problems.Add(where, ::testing::AssertionFailure() << "the backup that appeared was replaced");
+    }
+    if (!SameBytes(folder.Bytes(game.archive_name), patch::kRegionStart, game.data, 0,
+                   patch::kRegionLength)) {
+      problems.Add(where, ::testing::AssertionFailure() << "the data file was not written");
+    }
+    const auto& requests = watch.Requests();
+    if (put && n <= static_cast<int>(requests.size()) &&
+        requests[static_cast<std::size_t>(n) - 1].call == SystemCall::Rename) {
+      ++kept_at_the_rename;
+    }
+  }
+  EXPECT_TRUE(problems.Empty()) << problems.Summary();
+  EXPECT_EQ(kept_at_the_rename, 1) << "the sweep reaches the rename's refusal";
+  RecordProperty("requests_swept", count);
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstAdds, BackupAppearsSweep,
+                         ::testing::Values(kOperations[0], kOperations[1]),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The archive in lower case, and its lookup fails while it is opened: a
 // new, empty DUKE3D.GRP beside it would have become the source of an empty
