@@ -28,12 +28,7 @@ bool GameFolder::Has(const std::string& name) const {
 }
 
 std::vector<std::string> GameFolder::Names() const {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(Path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return testing::FolderNames(Path());
 }
 
 std::time_t GameFolder::Modified(const std::string& name) const {

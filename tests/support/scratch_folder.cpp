@@ -1,5 +1,6 @@
 #include "support/scratch_folder.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <system_error>
@@ -32,6 +33,14 @@ ScratchFolder::ScratchFolder() : previous_(std::filesystem::current_path()) {
 ScratchFolder::~ScratchFolder() {
   std::error_code ignored;
   std::filesystem::current_path(previous_, ignored);
+}
+
+std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::ranges::sort(names);
+  return names;
 }
 
 }  // namespace tileswap::testing

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace tileswap::testing {
 
@@ -34,5 +36,8 @@ class ScratchFolder {
   std::filesystem::path previous_;
   TemporaryFolder folder_;
 };
+
+// The names of `folder`'s entries, sorted.
+std::vector<std::string> FolderNames(const std::filesystem::path& folder = ".");
 
 }  // namespace tileswap::testing

@@ -12,21 +12,14 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/scratch_folder.h"
 #include "support/test_bytes.h"
 
 namespace tileswap::testing {
-
-inline std::set<std::string> FolderNames() {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator("."))
-    names.insert(entry.path().filename().string());
-  return names;
-}
 
 inline bool AddAttributes(const std::filesystem::path& name, DWORD attributes) {
   const DWORD now = GetFileAttributesW(name.c_str());

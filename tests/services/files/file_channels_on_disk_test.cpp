@@ -22,6 +22,7 @@ namespace {
 using testing::Bytes;
 using testing::BytesOf;
 using ::testing::ElementsAre;
+using testing::FolderNames;
 using ::testing::IsEmpty;
 using testing::ModifiedTime;
 using testing::PatternBytes;
@@ -32,14 +33,6 @@ constexpr CallSite kHere{77};
 constexpr std::int32_t kRegionStart = 16'252'928;
 constexpr std::time_t kOldTime = 631'152'000;  // 1990-01-01
 constexpr std::time_t kFrozenStamp = 829'999'830;
-
-std::vector<std::string> FolderNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator("."))
-    names.push_back(entry.path().filename().string());
-  std::ranges::sort(names);
-  return names;
-}
 
 class FileChannelsOnDiskTest : public ::testing::Test {
  protected:

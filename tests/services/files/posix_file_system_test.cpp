@@ -17,7 +17,6 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
-#include <set>
 
 #include "services/files/file_channels.h"
 #include "support/failure_of.h"
@@ -30,6 +29,7 @@ namespace {
 using testing::Bytes;
 using testing::BytesOf;
 using testing::FailureOf;
+using testing::FolderNames;
 using testing::ReadWholeFile;
 using ::testing::UnorderedElementsAre;
 using testing::WriteWholeFile;
@@ -41,14 +41,6 @@ constexpr std::time_t kFrozenStamp = 829'999'830;
 
 Bytes Pattern(std::size_t size) {
   return testing::PatternBytes(size);
-}
-
-std::set<std::string> FolderNames(const std::filesystem::path& folder = ".") {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
 }
 
 struct stat StatusOf(const std::string& name) {
@@ -176,7 +168,8 @@ TEST_P(PosixEntryTest, OnlyAnOrdinaryFileOfAnotherCaseIsTaken) {
       EXPECT_EQ(channels.Read(1, 100, kHere), BytesOf("real"));
     } else {
       // The odd entry is passed over as if it were not there.
-      expected_names.insert("DUKE3D.GRP");
+      expected_names.push_back("DUKE3D.GRP");
+      std::ranges::sort(expected_names);
     }
   }
   channels.Close(1, kHere);

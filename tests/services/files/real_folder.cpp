@@ -27,11 +27,7 @@ Bytes RealFolder::Contents(const std::string& name) {
 }
 
 std::vector<std::string> RealFolder::Names() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator("."))
-    names.push_back(entry.path().filename().string());
-  std::ranges::sort(names);
-  return names;
+  return FolderNames();
 }
 
 std::time_t RealFolder::Modified(const std::string& name) {
