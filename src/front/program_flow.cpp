@@ -1,9 +1,9 @@
 #include "front/program_flow.h"
 
+#include "front/call_sites.h"
 #include "front/command_selection.h"
+#include "front/fatal_report.h"
 #include "patch/operations.h"
-#include "services/fatal/call_sites.h"
-#include "services/fatal/fatal_report.h"
 
 namespace tileswap::front {
 

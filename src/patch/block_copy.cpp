@@ -1,6 +1,6 @@
+#include "patch/call_sites.h"
 #include "patch/operations.h"
 #include "patch/patch_region.h"
-#include "services/fatal/call_sites.h"
 
 namespace tileswap::patch {
 

@@ -24,6 +24,6 @@ void CopyWithProgress(console::TextConsole& console, files::FileChannels& files)
 
 // Closes the archive's channel 2 so that the archive's modification time
 // reads the frozen date and time.
-void CloseWithFrozenStamp(files::FileChannels& files, Location close_location);
+void CloseWithFrozenStamp(files::FileChannels& files, CallSite close_location);
 
 }  // namespace tileswap::patch

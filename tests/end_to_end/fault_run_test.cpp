@@ -34,12 +34,12 @@ const std::string kTemporary = "TILESWAP.DA2.partial";
 // zeros elsewhere keep it quick to make and compare.
 struct GameFiles {
   Bytes archive;
-  Bytes data = Pattern(kRegionLength, 2);
+  Bytes data = PatternBytes(kRegionLength, 2);
 
   GameFiles() : archive(kRegionEnd + 3000) {
-    const Bytes head = Pattern(4096, 1);
+    const Bytes head = PatternBytes(4096, 1);
     std::copy(head.begin(), head.end(), archive.begin());
-    const Bytes around = Pattern(archive.size() - (kRegionStart - 4096), 3);
+    const Bytes around = PatternBytes(archive.size() - (kRegionStart - 4096), 3);
     std::copy(around.begin(), around.end(), archive.begin() + (kRegionStart - 4096));
   }
   Bytes OriginalRegion() const { return Slice(archive, kRegionStart, kRegionEnd); }
@@ -54,25 +54,17 @@ const GameFiles& Game() {
   return files;
 }
 
-// A whole file at once, not byte by byte: the checks read the archive often.
-Bytes ReadAll(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return {};
-  Bytes bytes(std::filesystem::file_size(path));
-  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-  std::fclose(file);
-  return bytes;
-}
+using testing::ReadWholeFile;
 
 // The promise, read from the disk: the data file as it was, the archive as
 // it was outside its region, TILESWAP.DA2 (if there) exactly the original
 // region and otherwise the archive's region still original, and no
 // temporary file.
 ::testing::AssertionResult NothingLost(const GameFolder& folder, const GameFiles& files) {
-  if (ReadAll(folder.Path() / kData) != files.data) {
+  if (ReadWholeFile(folder.Path() / kData) != files.data) {
     return ::testing::AssertionFailure() << "data changed";
   }
-  const Bytes archive = ReadAll(folder.Path() / kArchive);
+  const Bytes archive = ReadWholeFile(folder.Path() / kArchive);
   if (archive.size() != files.archive.size() ||
       Slice(archive, 0, kRegionStart) != Slice(files.archive, 0, kRegionStart) ||
       Slice(archive, kRegionEnd, archive.size()) !=
@@ -80,7 +72,7 @@ Bytes ReadAll(const std::filesystem::path& path) {
     return ::testing::AssertionFailure() << "the archive changed outside its region";
   }
   if (folder.Has(kBackup)) {
-    if (ReadAll(folder.Path() / kBackup) != files.OriginalRegion()) {
+    if (ReadWholeFile(folder.Path() / kBackup) != files.OriginalRegion()) {
       return ::testing::AssertionFailure() << "TILESWAP.DA2 is not the original region";
     }
   } else if (Slice(archive, kRegionStart, kRegionEnd) != files.OriginalRegion()) {
@@ -114,7 +106,7 @@ TEST(StopSignalRun, DuringAnAddEndsWith130LosesNothingAndGivesTheTerminalBack) {
   // Where the signal met the run depends on the machine's speed; each
   // place keeps the promise.
   const std::string stopped_in = !folder.Has(kBackup) ? "backup copy"
-                                 : ReadAll(folder.Path() / kArchive) == files.archive
+                                 : ReadWholeFile(folder.Path() / kArchive) == files.archive
                                      ? "between copies"
                                      : "write copy or after";
   RecordProperty("stopped_in", stopped_in);
@@ -143,7 +135,8 @@ TEST_P(FullDisk, ReportsSixtyOneAndLosesNothing) {
   if (disk.Failure()) GTEST_SKIP() << *disk.Failure();
   GameFiles files = Game();
   if (test.region_is_a_hole) {
-    std::fill(files.archive.begin() + kRegionStart, files.archive.begin() + kRegionEnd, '\0');
+    std::fill(files.archive.begin() + kRegionStart, files.archive.begin() + kRegionEnd,
+              std::byte{0});
   }
   files.PutInto(folder);
   if (test.region_is_a_hole) {
@@ -169,9 +162,9 @@ TEST_P(FullDisk, ReportsSixtyOneAndLosesNothing) {
   // With room made, the same folder completes and restores exactly.
   std::filesystem::remove(folder.Path() / "filler");
   ASSERT_EQ(folder.Run({"A"}).status, 0);
-  EXPECT_EQ(Slice(ReadAll(folder.Path() / kArchive), kRegionStart, kRegionEnd), files.data);
+  EXPECT_EQ(Slice(ReadWholeFile(folder.Path() / kArchive), kRegionStart, kRegionEnd), files.data);
   ASSERT_EQ(folder.Run({"R"}).status, 0);
-  EXPECT_EQ(ReadAll(folder.Path() / kArchive), files.archive);
+  EXPECT_EQ(ReadWholeFile(folder.Path() / kArchive), files.archive);
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoryDisk, FullDisk,
@@ -279,13 +272,8 @@ TEST_P(HostileBackup, NothingIsWrittenThroughItAndNothingIsLost) {
   const GameFiles& files = Game();
   files.PutInto(folder);
   // A file outside the folder that a link may point at.
-  const Bytes outside = Pattern(5000, 9);
-  {
-    std::FILE* file = std::fopen((elsewhere.Path() / "outside").c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(outside.data(), 1, outside.size(), file);
-    std::fclose(file);
-  }
+  const Bytes outside = PatternBytes(5000, 9);
+  testing::WriteWholeFile(elsewhere.Path() / "outside", outside);
   test.plant(folder, elsewhere.Path());
 
   const PipedRun run = folder.Run({"A"});
@@ -296,27 +284,20 @@ TEST_P(HostileBackup, NothingIsWrittenThroughItAndNothingIsLost) {
   for (const auto& entry : std::filesystem::directory_iterator(elsewhere.Path()))
     outside_names.push_back(entry.path().filename().string());
   EXPECT_EQ(outside_names, std::vector<std::string>{"outside"});
-  {
-    std::FILE* file = std::fopen((elsewhere.Path() / "outside").c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    Bytes now(outside.size() + 1);
-    now.resize(std::fread(now.data(), 1, now.size(), file));
-    std::fclose(file);
-    EXPECT_EQ(now, outside);
-  }
+  EXPECT_EQ(ReadWholeFile(elsewhere.Path() / "outside"), outside);
   const auto backup = std::filesystem::symlink_status(folder.Path() / kBackup);
   if (test.backup_is_the_original) {
     ASSERT_EQ(backup.type(), std::filesystem::file_type::regular);
-    EXPECT_EQ(ReadAll(folder.Path() / kBackup), files.OriginalRegion());
+    EXPECT_EQ(ReadWholeFile(folder.Path() / kBackup), files.OriginalRegion());
   }
   // No temporary file is left; a directory planted under its name is no
   // file of the program's and stays.
   const auto temporary = std::filesystem::symlink_status(folder.Path() / kTemporary).type();
   EXPECT_TRUE(temporary == std::filesystem::file_type::not_found ||
               temporary == std::filesystem::file_type::directory);
-  EXPECT_EQ(ReadAll(folder.Path() / kData), files.data);
+  EXPECT_EQ(ReadWholeFile(folder.Path() / kData), files.data);
   if (run.status != 0) {
-    EXPECT_EQ(ReadAll(folder.Path() / kArchive), files.archive);
+    EXPECT_EQ(ReadWholeFile(folder.Path() / kArchive), files.archive);
   }
 }
 
@@ -332,13 +313,14 @@ INSTANTIATE_TEST_SUITE_P(Entries, HostileBackup,
                                            LinkTo(f, kBackup, e / "outside");
                                          },
                                          0, "Press a key...", false},
-                             // A dangling link is no backup: the new one takes its name, and the
-                             // place it pointed at stays empty.
+                             // A dangling link is no backup, and the backup's rename never
+                             // replaces it: the add ends before the archive is touched, and
+                             // the place the link points at stays empty.
                              HostileCase{"BackupIsADanglingLink",
                                          [](GameFolder& f, const std::filesystem::path& e) {
                                            LinkTo(f, kBackup, e / "made-through-the-link");
                                          },
-                                         0, "Press a key...", true},
+                                         3, "Error 75 at pgm-ctr: 305", false},
                              HostileCase{"BackupIsADirectory",
                                          [](GameFolder& f, const std::filesystem::path&) {
                                            std::filesystem::create_directory(f.Path() / kBackup);
@@ -412,9 +394,9 @@ TEST(HostileEntries, AreMissingFilesForRestoreAndAdd) {
       EXPECT_EQ(run.status, 1) << what;
       EXPECT_NE(run.output.find(test.missing_line), std::string::npos) << what;
       EXPECT_EQ(folder.Names(), names) << what;
-      EXPECT_EQ(ReadAll(folder.Path() / kBackup), files.OriginalRegion()) << what;
+      EXPECT_EQ(ReadWholeFile(folder.Path() / kBackup), files.OriginalRegion()) << what;
       if (test.name != kArchive) {
-        EXPECT_EQ(ReadAll(folder.Path() / kArchive), files.archive) << what;
+        EXPECT_EQ(ReadWholeFile(folder.Path() / kArchive), files.archive) << what;
       }
       if (socket_fd >= 0) ::close(socket_fd);
     }

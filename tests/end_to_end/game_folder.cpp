@@ -4,28 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace tileswap::end_to_end {
-
-Bytes Pattern(std::size_t size, unsigned seed) {
-  Bytes bytes(size);
-  std::uint32_t state = seed * 2654435761u + 7u;
-  for (char& byte : bytes) {
-    state = state * 1664525u + 1013904223u;
-    byte = static_cast<char>(state >> 24);
-  }
-  return bytes;
-}
-
-Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t to) {
-  to = std::min(to, bytes.size());
-  from = std::min(from, to);
-  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-               bytes.begin() + static_cast<std::ptrdiff_t>(to));
-}
 
 Bytes WithRegion(Bytes archive, const Bytes& region) {
   if (archive.size() < kRegionStart + region.size()) archive.resize(kRegionStart + region.size());
@@ -34,15 +15,12 @@ Bytes WithRegion(Bytes archive, const Bytes& region) {
 }
 
 void GameFolder::Write(const std::string& name, const Bytes& bytes) {
-  std::ofstream out(Path() / name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + name);
+  testing::WriteWholeFile(Path() / name, bytes);
 }
 
 Bytes GameFolder::Read(const std::string& name) const {
-  std::ifstream in(Path() / name, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + name);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!std::filesystem::is_regular_file(Path() / name)) throw std::runtime_error("no " + name);
+  return testing::ReadWholeFile(Path() / name);
 }
 
 bool GameFolder::Has(const std::string& name) const {
@@ -50,12 +28,7 @@ bool GameFolder::Has(const std::string& name) const {
 }
 
 std::vector<std::string> GameFolder::Names() const {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(Path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return testing::FolderNames(Path());
 }
 
 std::time_t GameFolder::Modified(const std::string& name) const {

@@ -9,10 +9,13 @@
 
 #include "end_to_end/run_support.h"
 #include "support/expected_screens.h"
+#include "support/test_bytes.h"
 
 namespace tileswap::end_to_end {
 
-using Bytes = std::vector<char>;
+using testing::Bytes;
+using testing::PatternBytes;
+using testing::Slice;
 
 // The full game's archive size, and where the region lies in it.
 inline constexpr std::size_t kArchiveSize = 26'524'524;
@@ -20,9 +23,6 @@ inline constexpr std::size_t kRegionStart = 16'252'928;
 inline constexpr std::size_t kRegionLength = 266'240;
 inline constexpr std::size_t kRegionEnd = kRegionStart + kRegionLength;
 
-// Bytes that differ per `seed`, so that files and regions can be told apart.
-Bytes Pattern(std::size_t size, unsigned seed);
-Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t to);
 // `archive` with `region` written at the region's start (growing it if needed).
 Bytes WithRegion(Bytes archive, const Bytes& region);
 

@@ -19,8 +19,8 @@ constexpr std::time_t kOldTime = 900'000'000;  // 1998
 class PatchRun : public ::testing::Test {
  protected:
   GameFolder folder;
-  Bytes archive = Pattern(kArchiveSize, 1);
-  Bytes imps = Pattern(kRegionLength, 2);
+  Bytes archive = PatternBytes(kArchiveSize, 1);
+  Bytes imps = PatternBytes(kRegionLength, 2);
 
   void PutGameFiles() {
     folder.Write("DUKE3D.GRP", archive);
@@ -54,7 +54,7 @@ TEST_F(PatchRun, FirstAddSavesTheRegionAndWritesTheImps) {
 
 TEST_F(PatchRun, AddWithABackupLeavesTheBackupAsItIs) {
   PutGameFiles();
-  const Bytes saved = Pattern(kRegionLength, 3);
+  const Bytes saved = PatternBytes(kRegionLength, 3);
   folder.Write("TILESWAP.DA2", saved);
   folder.SetTimes("TILESWAP.DA2", kOldTime);
   const PipedRun run = folder.Run({"a"});
@@ -66,7 +66,7 @@ TEST_F(PatchRun, AddWithABackupLeavesTheBackupAsItIs) {
 }
 
 TEST_F(PatchRun, RestoreWritesTheBackupBack) {
-  const Bytes saved = Pattern(kRegionLength, 3);
+  const Bytes saved = PatternBytes(kRegionLength, 3);
   folder.Write("DUKE3D.GRP", archive);
   folder.Write("TILESWAP.DA2", saved);
   const PipedRun run = folder.Run({"R"});
@@ -90,7 +90,7 @@ TEST_F(PatchRun, SecondAddKeepsTheFirstBackup) {
   PutGameFiles();
   ASSERT_EQ(folder.Run({"A"}).status, 0);
   const Bytes first_backup = folder.Read("TILESWAP.DA2");
-  const Bytes other_imps = Pattern(kRegionLength, 4);
+  const Bytes other_imps = PatternBytes(kRegionLength, 4);
   folder.Write("TILESWAP.DA1", other_imps);
   const PipedRun second = folder.Run({"A"});
   EXPECT_EQ(second.output, Expected(testing::AddLinesWithoutBackupStage()));
@@ -108,14 +108,14 @@ TEST_F(PatchRun, ArchiveEndingExactlyAtTheRegionsEndKeepsItsLength) {
 }
 
 TEST_F(PatchRun, OnlyTheRegionsLengthOfALongerDataFileArrives) {
-  imps = Pattern(kRegionLength + 4096, 2);
+  imps = PatternBytes(kRegionLength + 4096, 2);
   PutGameFiles();
   ASSERT_EQ(folder.Run({"A"}).status, 0);
   EXPECT_EQ(folder.Read("DUKE3D.GRP"), WithRegion(archive, Slice(imps, 0, kRegionLength)));
 }
 
 TEST_F(PatchRun, ShortArchiveGetsAnEmptyBackupAndGrowsToTheRegionsEnd) {
-  archive = Pattern(5000, 1);
+  archive = PatternBytes(5000, 1);
   PutGameFiles();
   const PipedRun run = folder.Run({"A"});
   EXPECT_EQ(run.status, 0);
@@ -166,14 +166,14 @@ class MissingFileRun : public ::testing::TestWithParam<MissingCase> {};
 TEST_P(MissingFileRun, AnswersInItsOwnWordsWithStatusOneAndChangesNothing) {
   GameFolder folder;
   for (const auto& name : GetParam().present)
-    folder.Write(name, Pattern(3000, 5));
+    folder.Write(name, PatternBytes(3000, 5));
   const auto names = folder.Names();
   const PipedRun run = folder.Run({GetParam().command});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.output, PlainScreen(ScreenRows(OperationRows(GetParam().lines))));
   EXPECT_EQ(folder.Names(), names);
   for (const auto& name : GetParam().present)
-    EXPECT_EQ(folder.Read(name), Pattern(3000, 5));
+    EXPECT_EQ(folder.Read(name), PatternBytes(3000, 5));
 }
 
 const std::vector<std::string> kDataFileMissing = {"ADDING THE IMPS TO DUKE3D!", "",
@@ -217,8 +217,8 @@ TEST(FrozenStampRun, IsLocalTimeInEveryZone) {
   for (const Zone& zone : zones) {
     ::setenv("TZ", zone.tz, 1);  // the child inherits it
     GameFolder folder;
-    folder.Write("DUKE3D.GRP", Pattern(kRegionEnd, 1));
-    folder.Write("TILESWAP.DA1", Pattern(kRegionLength, 2));
+    folder.Write("DUKE3D.GRP", PatternBytes(kRegionEnd, 1));
+    folder.Write("TILESWAP.DA1", PatternBytes(kRegionLength, 2));
     EXPECT_EQ(folder.Run({"A"}).status, 0) << zone.tz;
     EXPECT_EQ(folder.Modified("DUKE3D.GRP"), zone.instant) << zone.tz;
   }

@@ -14,9 +14,9 @@ using testing::TerminalPosition;
 
 TEST(PatchTerminal, FirstAddFillsAllRowsAndScrollsTheTitleAway) {
   GameFolder folder;
-  const Bytes archive = Pattern(kArchiveSize, 1);
+  const Bytes archive = PatternBytes(kArchiveSize, 1);
   folder.Write("DUKE3D.GRP", archive);
-  folder.Write("TILESWAP.DA1", Pattern(kRegionLength, 2));
+  folder.Write("TILESWAP.DA1", PatternBytes(kRegionLength, 2));
   PtyTerminal terminal(kProgram, {"A"}, folder.Path());
   ASSERT_TRUE(terminal.WaitForText("Press a key...")) << terminal.Screen().ScreenText();
   // The line end after "Press a key..." is a write of its own, and the key
@@ -41,8 +41,8 @@ TEST(PatchTerminal, FirstAddFillsAllRowsAndScrollsTheTitleAway) {
 
 TEST(PatchTerminal, RestoreShowsItsBarBelowTheTitle) {
   GameFolder folder;
-  const Bytes archive = Pattern(kArchiveSize, 1);
-  const Bytes saved = Pattern(kRegionLength, 3);
+  const Bytes archive = PatternBytes(kArchiveSize, 1);
+  const Bytes saved = PatternBytes(kRegionLength, 3);
   folder.Write("DUKE3D.GRP", archive);
   folder.Write("TILESWAP.DA2", saved);
   PtyTerminal terminal(kProgram, {"R"}, folder.Path());

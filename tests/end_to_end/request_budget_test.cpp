@@ -18,9 +18,11 @@
 #include "end_to_end/game_folder.h"
 #include "end_to_end/request_trace.h"
 #include "patch/operations.h"
-#include "support/memory_file_system.h"
+#include "support/memory_folder.h"
 #include "support/recording_display.h"
+#include "support/request_recorder.h"
 #include "support/scripted_keyboard.h"
+#include "support/test_bytes.h"
 
 namespace tileswap::end_to_end {
 namespace {
@@ -124,10 +126,10 @@ TEST_P(TracedBudget, EveryCopyIsItsBlocksAndNothingElseMovesTheFilesBytes) {
   if (const auto reason = WhyStraceCannotTrace()) GTEST_SKIP() << *reason;
   const BudgetCase& budget = GetParam();
   GameFolder folder;
-  folder.Write("DUKE3D.GRP", Pattern(kArchiveSize, 1));
+  folder.Write("DUKE3D.GRP", PatternBytes(kArchiveSize, 1));
   std::filesystem::resize_file(folder.Path() / "DUKE3D.GRP", budget.archive_size);
-  folder.Write("TILESWAP.DA1", Pattern(kRegionLength, 2));
-  if (budget.backup_present) folder.Write("TILESWAP.DA2", Pattern(kRegionLength, 3));
+  folder.Write("TILESWAP.DA1", PatternBytes(kRegionLength, 2));
+  if (budget.backup_present) folder.Write("TILESWAP.DA2", PatternBytes(kRegionLength, 3));
 
   const TemporaryFolder trace_folder;
   const std::filesystem::path trace = trace_folder.Path() / "trace";
@@ -147,76 +149,36 @@ INSTANTIATE_TEST_SUITE_P(HugeArchive, TracedBudget, ::testing::ValuesIn(kHugeArc
 
 // --- In-process, at the file system seam ------------------------------------
 
-// The folder in memory, with every read and write recorded under the name
-// of the file it went to.
-class RecordingFileSystem final : public files::FileSystem {
- public:
-  testing::MemoryFileSystem memory;
-  std::vector<FileRequest> requests;
-
-  files::SystemResult<std::vector<std::string>> ListFolder() override {
-    return memory.ListFolder();
+// The requests that moved bytes, as the strace log would show them.
+std::vector<FileRequest> ByteRequests(const std::vector<testing::Request>& requests) {
+  std::vector<FileRequest> moved;
+  for (const testing::Request& request : requests) {
+    if (request.call != files::SystemCall::Read && request.call != files::SystemCall::Write) {
+      continue;
+    }
+    moved.push_back({request.call == files::SystemCall::Read ? FileRequest::Kind::Read
+                                                             : FileRequest::Kind::Write,
+                     request.name,
+                     request.offset,
+                     static_cast<std::int64_t>(request.size),
+                     {}});
   }
-  files::EntryKind Probe(const std::string& name) override { return memory.Probe(name); }
-  files::SystemResult<files::FileHandle> OpenExisting(const std::string& name,
-                                                      files::ChannelAccess access) override {
-    return Named(memory.OpenExisting(name, access), name);
-  }
-  files::SystemResult<files::FileHandle> CreateExclusive(const std::string& name) override {
-    return Named(memory.CreateExclusive(name), name);
-  }
-  files::SystemResult<std::size_t> ReadAt(files::FileHandle file, std::span<std::byte> into,
-                                          std::int64_t offset) override {
-    requests.push_back({FileRequest::Kind::Read,
-                        names_.at(file.value),
-                        offset,
-                        static_cast<std::int64_t>(into.size()),
-                        {}});
-    return memory.ReadAt(file, into, offset);
-  }
-  files::SystemResult<std::size_t> WriteAt(files::FileHandle file, std::span<const std::byte> bytes,
-                                           std::int64_t offset) override {
-    requests.push_back({FileRequest::Kind::Write,
-                        names_.at(file.value),
-                        offset,
-                        static_cast<std::int64_t>(bytes.size()),
-                        {}});
-    return memory.WriteAt(file, bytes, offset);
-  }
-  files::SystemStatus SetModified(files::FileHandle file,
-                                  std::optional<std::time_t> when) override {
-    return memory.SetModified(file, when);
-  }
-  files::SystemStatus Sync(files::FileHandle file) override { return memory.Sync(file); }
-  files::SystemStatus Close(files::FileHandle file) override { return memory.Close(file); }
-  files::SystemStatus Rename(const std::string& from, const std::string& to) override {
-    return memory.Rename(from, to);
-  }
-  files::SystemStatus Remove(const std::string& name) override { return memory.Remove(name); }
-  files::SystemStatus SyncFolder() override { return memory.SyncFolder(); }
-
- private:
-  files::SystemResult<files::FileHandle> Named(files::SystemResult<files::FileHandle> opened,
-                                               const std::string& name) {
-    if (opened.ok()) names_[opened.value->value] = name;
-    return opened;
-  }
-
-  std::map<int, std::string> names_;
-};
+  return moved;
+}
 
 class SeamBudget : public ::testing::TestWithParam<BudgetCase> {};
 
 TEST_P(SeamBudget, EveryCopyIsItsBlocksAndNothingElseMovesTheFilesBytes) {
   const BudgetCase& budget = GetParam();
-  RecordingFileSystem folder;
+  testing::MemoryFolder folder;
   auto put = [&folder](const std::string& name, std::size_t size, unsigned seed) {
-    folder.memory.entries[name] = testing::MemoryFile{testing::PatternBytes(size, seed)};
+    folder.PutFile(name, testing::PagedBytes(testing::PatternBytes(size, seed)));
   };
   put("DUKE3D.GRP", kArchiveSize, 1);
   put("TILESWAP.DA1", kRegionLength, 2);
   if (budget.backup_present) put("TILESWAP.DA2", kRegionLength, 3);
-  files::FileChannels files(folder);
+  testing::RequestRecorder recorder(folder);
+  files::FileChannels files(recorder);
   testing::RecordingDisplay display;
   testing::ScriptedKeyboard keyboard;
   std::atomic<bool> stop{false};
@@ -225,7 +187,7 @@ TEST_P(SeamBudget, EveryCopyIsItsBlocksAndNothingElseMovesTheFilesBytes) {
   const patch::Outcome outcome = budget.command == "A" ? patch::AddImps(console, files)
                                                        : patch::RestoreTroopers(console, files);
   ASSERT_EQ(outcome, patch::Outcome::Done);
-  EXPECT_TRUE(SameRequests(folder.requests, budget.expected));
+  EXPECT_TRUE(SameRequests(ByteRequests(recorder.Requests()), budget.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(GameArchive, SeamBudget, ::testing::ValuesIn(kCases), CaseName);

@@ -10,24 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "support/scratch_folder.h"
+
 namespace tileswap::end_to_end {
 
 inline const std::filesystem::path kProgram = TILESWAP_BINARY;
 
 // A new empty folder under the system's temporary folder, removed with
 // everything in it at the end.
-class TemporaryFolder {
- public:
-  TemporaryFolder();
-  ~TemporaryFolder();
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using testing::TemporaryFolder;
 
 // The rows of a screen, row 1 first, without trailing blanks: the title
 // and introduction (rows 1 to 7) and then `from_row_8`.

@@ -44,7 +44,7 @@ std::string Printable(std::string_view tail) {
 }
 
 ::testing::AssertionResult RunsAsExpected(std::string_view tail) {
-  CrashableFolder folder;
+  MemoryFolder folder;
   InProcessRun run(folder);
   const front::ExitStatus status = run.Run(tail);
   const Expected expected = ExpectedFor(tail);

@@ -214,10 +214,10 @@ TEST(ConsoleModel, SeededRandomOperationsKeepTheWrapRule) {
           operation = "Locate " + std::to_string(row) + "," + std::to_string(column);
           const bool inside = row >= 1 && row <= size.rows && column >= 1 && column <= size.columns;
           if (inside) {
-            console.Locate(row, column, Location{1});
+            console.Locate(row, column, CallSite{1});
             expected.cursor = Cursor{row, column};
           } else {
-            EXPECT_THROW(console.Locate(row, column, Location{1}), ServiceFailure) << operation;
+            EXPECT_THROW(console.Locate(row, column, CallSite{1}), ServiceFailure) << operation;
           }
           break;
         }
@@ -237,7 +237,7 @@ TEST(ConsoleModel, SeededRandomOperationsKeepTheWrapRule) {
             operation =
                 "SetColour " + std::to_string(foreground) + "," + std::to_string(background);
             try {
-              console.SetColour(foreground, background, 0, Location{1});
+              console.SetColour(foreground, background, 0, CallSite{1});
             } catch (const ServiceFailure& failure) {
               EXPECT_EQ(failure.error_number, 5) << operation;
             }

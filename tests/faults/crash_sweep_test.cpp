@@ -12,13 +12,11 @@
 #include <vector>
 
 #include "faults/game_runs.h"
-#include "support/fault_injector.h"
 
 namespace tileswap::faults {
 namespace {
 
 using testing::CrashKeeps;
-using testing::FaultInjector;
 using testing::SimulatedCrash;
 
 // What the disk kept of what was not synced when the machine stopped.
@@ -53,21 +51,21 @@ TEST_P(CrashSweep, EveryCrashPointLeavesTheOriginalRecoverable) {
   const GameFolder& game = FolderBefore(GetParam().operation);
   int count = 0;
   {
-    CrashableFolder folder;
+    MemoryFolder folder;
     PutInto(folder, game);
     FaultInjector counting(folder);
     InProcessRun run(counting);
     ASSERT_EQ(run.Run(game.command), front::ExitStatus::Done);
-    count = static_cast<int>(counting.Requests().size());
+    count = counting.RequestCount();
   }
   const std::vector<CrashModel> models = AllCrashModels();
 
   SweepProblems problems;
-  std::vector<std::unique_ptr<CrashableFolder>> seen_one_request_earlier;
+  std::vector<std::unique_ptr<MemoryFolder>> seen_one_request_earlier;
   int states_recovered = 0;
   int partial_files_left = 0;
   for (int n = 1; n <= count; ++n) {
-    CrashableFolder stopped;
+    MemoryFolder stopped;
     PutInto(stopped, game);
     {
       FaultInjector crash(stopped);
@@ -88,16 +86,16 @@ TEST_P(CrashSweep, EveryCrashPointLeavesTheOriginalRecoverable) {
     // Each way the disk may have kept the stopped run. A state that another
     // model, or a crash one request earlier, left already is recovered once:
     // the runs that follow depend on nothing but the files.
-    std::vector<std::unique_ptr<CrashableFolder>> seen;
+    std::vector<std::unique_ptr<MemoryFolder>> seen;
     for (const CrashModel& model : models) {
-      auto left = std::make_unique<CrashableFolder>(stopped);
+      auto left = std::make_unique<MemoryFolder>(stopped);
       left->Crash(KeepsOf(model, game.archive_name));
       const std::string where =
           "crash before request " + std::to_string(n) + ", " + Describe(model);
       problems.Add(where, PromiseHolds(*left, game));
       auto same_as_left = [&left](const auto& earlier) { return SameFolder(*left, *earlier); };
       if (std::ranges::any_of(seen, same_as_left)) continue;
-      seen.push_back(std::make_unique<CrashableFolder>(*left));
+      seen.push_back(std::make_unique<MemoryFolder>(*left));
       if (std::ranges::any_of(seen_one_request_earlier, same_as_left)) continue;
       if (left->Has(kTemporaryName)) ++partial_files_left;
       problems.Add(where + ", then add and restore", RecoversTheOriginal(*left, game));

@@ -1,32 +1,31 @@
-// The machinery the sweeps rest on: what the crashable folder keeps when the
-// machine stops, what the injector does to the request it fails, and the
-// shared-page file contents. A sweep is only as good as these.
+// The machinery the sweeps rest on: what the folder in memory keeps when the
+// machine stops, what the injector does to the request it fails, what the
+// recorder tells of each request, and the shared-page file contents. A sweep
+// is only as good as these.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "support/crashable_folder.h"
 #include "support/fault_injector.h"
-#include "support/memory_file_system.h"
+#include "support/memory_folder.h"
 #include "support/paged_bytes.h"
+#include "support/request_recorder.h"
+#include "support/test_bytes.h"
 
 namespace tileswap::faults {
 namespace {
 
 using files::ChannelAccess;
-using testing::CrashableFolder;
+using files::SystemCall;
 using testing::CrashKeeps;
 using testing::FaultInjector;
+using testing::MemoryFolder;
 using testing::PagedBytes;
 
 std::vector<std::byte> Text(const std::string& text) {
-  std::vector<std::byte> bytes;
-  for (const char c : text)
-    bytes.push_back(static_cast<std::byte>(c));
-  return bytes;
+  return testing::BytesOf(text);
 }
 
 // A file made as the backup stage makes one: created, written, then
@@ -48,7 +47,7 @@ class CrashModel : public ::testing::TestWithParam<CrashCase> {};
 
 TEST_P(CrashModel, KeepsWhatWasSyncedAndWhatTheModelKeeps) {
   const CrashCase& test = GetParam();
-  CrashableFolder folder;
+  MemoryFolder folder;
   folder.PutFile("OLD", PagedBytes(Text("old")), 1);
   const auto file = folder.CreateExclusive("TEMP");
   ASSERT_TRUE(file.ok());
@@ -88,10 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         CrashCase{"FileSyncedFolderNot", true, false, testing::PowerLost(), {"OLD"}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CrashableFolder, ACopyIsAFolderOfItsOwn) {
-  CrashableFolder folder;
+TEST(MemoryFolderCopy, IsAFolderOfItsOwn) {
+  MemoryFolder folder;
   folder.PutFile("A", PagedBytes(Text("one")), 1);
-  CrashableFolder copy(folder);
+  MemoryFolder copy(folder);
   const auto file = copy.OpenExisting("A", ChannelAccess::ReadWrite);
   ASSERT_TRUE(file.ok());
   ASSERT_TRUE(copy.WriteAt(*file.value, Text("two"), 0).ok());
@@ -99,11 +98,11 @@ TEST(CrashableFolder, ACopyIsAFolderOfItsOwn) {
   EXPECT_EQ(folder.Bytes("A").All(), Text("one"));
 }
 
-TEST(FaultInjector, FailsTheChosenRequestsWithTheTranslatedNumber) {
-  CrashableFolder folder;
+TEST(FaultInjector, FailsTheChosenRequestWithItsNumberAndNoOther) {
+  MemoryFolder folder;
   folder.PutFile("A", PagedBytes(Text("abcd")), 1);
   FaultInjector faults(folder);
-  faults.FailAt(2, EIO);  // the first read
+  faults.FailAt(2, {error::kDiskError});  // the first read
   const auto file = faults.OpenExisting("A", ChannelAccess::ReadWrite);
   ASSERT_TRUE(file.ok());
   std::vector<std::byte> into(4);
@@ -113,40 +112,83 @@ TEST(FaultInjector, FailsTheChosenRequestsWithTheTranslatedNumber) {
   EXPECT_TRUE(faults.ReadAt(*file.value, into, 0).ok()) << "only that one request";
   EXPECT_EQ(faults.InjectedNumber(), 72);
   EXPECT_EQ(faults.FaultedRequest(), 2);
-  EXPECT_EQ(faults.Requests().size(), 3u);
-  EXPECT_EQ(faults.Requests()[1].name, "A");
+  EXPECT_EQ(faults.RequestCount(), 3);
 }
 
-TEST(FaultInjector, AFullDiskWritesHalfAndReportsIt) {
-  CrashableFolder folder;
+TEST(FaultInjector, NamesARequestByItsKindAndItsTurnAmongThem) {
+  MemoryFolder folder;
+  folder.PutFile("A", PagedBytes(Text("abcd")), 1);
+  FaultInjector faults(folder);
+  faults.FailAt(SystemCall::Read, 2, {error::kDriveNotReady});
+  const auto file = faults.OpenExisting("A", ChannelAccess::ReadWrite);
+  ASSERT_TRUE(file.ok());
+  std::vector<std::byte> into(4);
+  EXPECT_TRUE(faults.ReadAt(*file.value, into, 0).ok());
+  ASSERT_TRUE(faults.WriteAt(*file.value, Text("x"), 0).ok());
+  EXPECT_EQ(faults.ReadAt(*file.value, into, 0).error_number, 71);
+  EXPECT_TRUE(faults.ReadAt(*file.value, into, 0).ok());
+  EXPECT_EQ(faults.FaultedRequest(), 4);
+}
+
+TEST(FaultInjector, AFullDiskWritesHalfAndFailsOtherRequestsByTheirKind) {
+  MemoryFolder folder;
   FaultInjector faults(folder);
   const auto file = faults.CreateExclusive("A");
   ASSERT_TRUE(file.ok());
-  faults.FailAt(2, ENOSPC);
+  faults.FailAt(2, testing::kFullDisk);
   const auto put = faults.WriteAt(*file.value, Text("12345678"), 0);
   ASSERT_TRUE(put.ok()) << "a full disk shows in the count alone";
   EXPECT_EQ(*put.value, 4u);
   EXPECT_EQ(folder.Bytes("A").All(), Text("1234"));
   EXPECT_EQ(faults.InjectedNumber(), 61);
+
+  // Where data goes onto the disk a full one is 61; elsewhere a refusal.
+  faults.FailFrom(3, testing::kFullDisk);
+  EXPECT_EQ(faults.Sync(*file.value).error_number, 61);
+  EXPECT_EQ(faults.CreateExclusive("B").error_number, 75);
+  EXPECT_EQ(faults.WriteAt(*file.value, {}, 0).error_number, 61) << "an empty write: nothing fits";
 }
 
 TEST(FaultInjector, AFailingCloseStillGivesTheHandleBack) {
-  CrashableFolder folder;
+  MemoryFolder folder;
   FaultInjector faults(folder);
   const auto file = faults.CreateExclusive("A");
   ASSERT_TRUE(file.ok());
-  faults.FailAt(2, EIO);
+  faults.FailAt(2, {error::kDiskError});
   EXPECT_EQ(faults.Close(*file.value).error_number, 72);
   EXPECT_EQ(folder.OpenHandles(), 0u);
 }
 
 TEST(FaultInjector, StopsTheMachineBeforeTheChosenRequest) {
-  CrashableFolder folder;
+  MemoryFolder folder;
   FaultInjector faults(folder);
   faults.CrashAt(2);
   ASSERT_TRUE(faults.CreateExclusive("A").ok());
   EXPECT_THROW(faults.Rename("A", "B"), testing::SimulatedCrash);
   EXPECT_TRUE(folder.Has("A")) << "the request was never made";
+}
+
+TEST(RequestRecorder, TellsEachRequestWithTheFileItConcerns) {
+  MemoryFolder folder;
+  folder.PutFile("A", PagedBytes(Text("abcd")), 1);
+  testing::RequestRecorder recorder(folder);
+  std::vector<int> numbers;
+  recorder.observer = [&](int number, const testing::Request&) { numbers.push_back(number); };
+  const auto file = recorder.OpenExisting("A", ChannelAccess::WriteOnly);
+  ASSERT_TRUE(file.ok());
+  ASSERT_TRUE(recorder.WriteAt(*file.value, Text("xy"), 7).ok());
+  ASSERT_TRUE(recorder.SetModified(*file.value, 1234).ok());
+  ASSERT_TRUE(recorder.Close(*file.value).ok());
+  EXPECT_FALSE(recorder.Rename("A", "B").name_taken);
+  EXPECT_EQ(recorder.Log(), (std::vector<std::string>{"open A WriteOnly", "write A 2 at 7",
+                                                      "stamp A 1234", "close A", "rename A B"}));
+  EXPECT_EQ(recorder.Count(SystemCall::Write), 1);
+  EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5}));
+  std::vector<std::byte> passed_on = Text("abcd");
+  passed_on.resize(7);
+  passed_on.insert(passed_on.end(), {std::byte{'x'}, std::byte{'y'}});
+  EXPECT_EQ(folder.Bytes("B").All(), passed_on) << "every request was passed on";
+  EXPECT_EQ(folder.Modified("B"), 1234);
 }
 
 TEST(PagedBytes, ComparesAnyStretchAndCopiesOnWrite) {

@@ -6,53 +6,47 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <string>
 #include <tuple>
 
 #include "faults/game_runs.h"
-#include "support/fault_injector.h"
 
 namespace tileswap::faults {
 namespace {
 
-using files::SystemCall;
-using testing::FaultInjector;
-using testing::SystemRequest;
+using testing::Fault;
 
 struct FailureKind {
   const char* name;
-  int errno_value;
+  Fault fault;
 };
 // A failing disk, a full one (a short write where the request is a write),
 // refused access and a write-protected disk.
-constexpr FailureKind kKinds[] = {
-    {"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EACCES", EACCES}, {"EROFS", EROFS}};
+constexpr FailureKind kKinds[] = {{"DiskError", {error::kDiskError}},
+                                  {"DiskFull", testing::kFullDisk},
+                                  {"AccessDenied", {error::kAccessDenied}},
+                                  {"WriteProtected", {error::kWriteProtectedOrLocked}}};
 
-std::string Describe(int number, const SystemRequest& request) {
-  static const char* const kCalls[] = {"list",  "probe",  "open",   "create",
-                                       "read",  "write",  "stamp",  "sync",
-                                       "close", "rename", "remove", "sync folder"};
-  return "request " + std::to_string(number) + " (" + kCalls[static_cast<int>(request.call)] + " " +
-         request.name + ")";
+std::string Describe(int number, const Request& request) {
+  return "request " + std::to_string(number) + " (" + testing::Describe(request) + ")";
 }
 
 // The requests of a run without faults, and the folder it leaves.
 struct Reference {
-  std::unique_ptr<CrashableFolder> after = std::make_unique<CrashableFolder>();
-  std::unique_ptr<CrashableFolder> before = std::make_unique<CrashableFolder>();
-  std::vector<SystemRequest> requests;
+  std::unique_ptr<MemoryFolder> after = std::make_unique<MemoryFolder>();
+  std::unique_ptr<MemoryFolder> before = std::make_unique<MemoryFolder>();
+  std::vector<Request> requests;
 };
 
 Reference RunWithoutFaults(const GameFolder& game) {
   Reference reference;
   PutInto(*reference.before, game);
   PutInto(*reference.after, game);
-  FaultInjector counting(*reference.after);
-  InProcessRun run(counting);
+  RequestRecorder recorder(*reference.after);
+  InProcessRun run(recorder);
   EXPECT_EQ(run.Run(game.command), front::ExitStatus::Done);
-  reference.requests = counting.Requests();
+  reference.requests = recorder.Requests();
   return reference;
 }
 
@@ -65,9 +59,9 @@ struct FaultedRun {
 };
 
 // The outcome that the kind of the failing request calls for.
-::testing::AssertionResult OutcomeFits(const SystemRequest& request, const FaultedRun& faulted,
+::testing::AssertionResult OutcomeFits(const Request& request, const FaultedRun& faulted,
                                        const InProcessRun& run, const FaultInjector& faults,
-                                       const CrashableFolder& folder, const Reference& reference) {
+                                       const MemoryFolder& folder, const Reference& reference) {
   const bool lookup = request.call == SystemCall::Probe || request.call == SystemCall::ListFolder;
   const bool fallback_open =
       request.call == SystemCall::Open && request.access != files::ChannelAccess::ReadOnly;
@@ -95,7 +89,7 @@ struct FaultedRun {
   // A probe has no error number: a file there in another spelling that
   // could not be looked at is refused as access is.
   const int number =
-      request.call == SystemCall::Probe ? files::kAccessDenied : *faults.InjectedNumber();
+      request.call == SystemCall::Probe ? error::kAccessDenied : *faults.InjectedNumber();
   return ReportShown(run, number, faulted.cursor_at_fault, faulted.screen_at_fault);
 }
 
@@ -114,13 +108,13 @@ TEST_P(FaultSweep, EveryFailingRequestIsReportedAndLosesNothing) {
 
   SweepProblems problems;
   for (int n = 1; n <= count; ++n) {
-    CrashableFolder folder;
+    MemoryFolder folder;
     PutInto(folder, game);
-    FaultInjector faults(folder);
-    faults.FailAt(n, kind.errno_value);
-    InProcessRun run(faults);
+    WatchedFolder watched(folder);
+    watched.faults.FailAt(n, kind.fault);
+    InProcessRun run(watched.requests);
     FaultedRun faulted{};
-    faults.observer = [&](int number, const SystemRequest&) {
+    watched.requests.observer = [&](int number, const Request&) {
       if (number != n) return;
       faulted.screen_at_fault = run.console.Cells();
       faulted.cursor_at_fault = run.console.CursorPosition();
@@ -128,14 +122,14 @@ TEST_P(FaultSweep, EveryFailingRequestIsReportedAndLosesNothing) {
     faulted.status = run.Run(game.command);
 
     const std::string where = Describe(n, reference.requests[n - 1]);
-    if (faults.FaultedRequest() != n) {
+    if (watched.faults.FaultedRequest() != n) {
       problems.Add(where, ::testing::AssertionFailure() << "the run never made this request");
       continue;
     }
     problems.Add(where, PromiseHolds(folder, game));
     problems.Add(where, NothingLeftBehind(folder));
-    problems.Add(where,
-                 OutcomeFits(faults.Requests()[n - 1], faulted, run, faults, folder, reference));
+    problems.Add(where, OutcomeFits(watched.requests.Requests()[n - 1], faulted, run,
+                                    watched.faults, folder, reference));
     if (!run.display.Finished()) {
       problems.Add(where, ::testing::AssertionFailure() << "the screen was not finished");
     }
@@ -165,16 +159,16 @@ TEST_P(DeadDiskSweep, FromEveryRequestOnLosesNothing) {
   SweepProblems problems;
   int temporary_files_left = 0;
   for (int n = 1; n <= count; ++n) {
-    CrashableFolder folder;
+    MemoryFolder folder;
     PutInto(folder, game);
     front::ExitStatus status{};
     bool removal_failed = false;
     {
-      FaultInjector faults(folder);
-      faults.FailFrom(n, EIO);
-      InProcessRun run(faults);
+      WatchedFolder watched(folder);
+      watched.faults.FailFrom(n, {error::kDiskError});
+      InProcessRun run(watched.requests);
       status = run.Run(game.command);
-      const auto& requests = faults.Requests();
+      const auto& requests = watched.requests.Requests();
       for (std::size_t i = static_cast<std::size_t>(n) - 1; i < requests.size(); ++i) {
         removal_failed = removal_failed || (requests[i].call == SystemCall::Remove &&
                                             requests[i].name == kTemporaryName);
@@ -210,38 +204,39 @@ TEST_P(DeadDiskSweep, FromEveryRequestOnLosesNothing) {
 INSTANTIATE_TEST_SUITE_P(AllRequests, DeadDiskSweep, ::testing::ValuesIn(kOperations),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The translation is not taken on trust: the first write into the backup,
-// the backup's sync and its creation, failed with each kind, give these
-// numbers, as the list of error numbers has them.
+// The reports as the user reads them: the first write into the backup, the
+// backup's sync and its creation, failed with each kind, give these lines.
+// A full disk is a short write, 61 where data goes onto the disk, and a
+// refusal (75) where a file is to be created.
 struct LiteralCase {
   SystemCall call;
-  int errno_value;
+  Fault fault;
   const char* report;
 };
 
 TEST(FaultNumbers, AreTheListedOnes) {
   const LiteralCase cases[] = {
-      {SystemCall::Write, EIO, "Error 72 at pgm-ctr: 203"},
-      {SystemCall::Write, ENOSPC, "Error 61 at pgm-ctr: 203"},
-      {SystemCall::Write, EACCES, "Error 75 at pgm-ctr: 203"},
-      {SystemCall::Write, EROFS, "Error 70 at pgm-ctr: 203"},
-      {SystemCall::Sync, EIO, "Error 72 at pgm-ctr: 305"},
-      {SystemCall::Sync, ENOSPC, "Error 61 at pgm-ctr: 305"},
-      {SystemCall::Create, EACCES, "Error 75 at pgm-ctr: 302"},
-      {SystemCall::Create, EROFS, "Error 70 at pgm-ctr: 302"},
-      {SystemCall::Create, ENOSPC, "Error 75 at pgm-ctr: 302"},
+      {SystemCall::Write, {error::kDiskError}, "Error 72 at pgm-ctr: 203"},
+      {SystemCall::Write, testing::kFullDisk, "Error 61 at pgm-ctr: 203"},
+      {SystemCall::Write, {error::kAccessDenied}, "Error 75 at pgm-ctr: 203"},
+      {SystemCall::Write, {error::kWriteProtectedOrLocked}, "Error 70 at pgm-ctr: 203"},
+      {SystemCall::Sync, {error::kDiskError}, "Error 72 at pgm-ctr: 305"},
+      {SystemCall::Sync, testing::kFullDisk, "Error 61 at pgm-ctr: 305"},
+      {SystemCall::Create, {error::kAccessDenied}, "Error 75 at pgm-ctr: 302"},
+      {SystemCall::Create, {error::kWriteProtectedOrLocked}, "Error 70 at pgm-ctr: 302"},
+      {SystemCall::Create, testing::kFullDisk, "Error 75 at pgm-ctr: 302"},
   };
   const GameFolder& game = FolderBefore(Operation::FirstAdd);
   const Reference reference = RunWithoutFaults(game);
   for (const LiteralCase& test : cases) {
-    const auto first = std::ranges::find_if(reference.requests, [&test](const SystemRequest& r) {
+    const auto first = std::ranges::find_if(reference.requests, [&test](const Request& r) {
       return r.call == test.call && r.name == kTemporaryName;
     });
     ASSERT_NE(first, reference.requests.end());
-    CrashableFolder folder;
+    MemoryFolder folder;
     PutInto(folder, game);
     FaultInjector faults(folder);
-    faults.FailAt(static_cast<int>(first - reference.requests.begin()) + 1, test.errno_value);
+    faults.FailAt(static_cast<int>(first - reference.requests.begin()) + 1, test.fault);
     InProcessRun run(faults);
     EXPECT_EQ(run.Run(game.command), front::ExitStatus::Fatal) << test.report;
     EXPECT_EQ(run.Lines().back(), test.report);
@@ -257,15 +252,16 @@ TEST(FaultNumbers, AreTheListedOnes) {
 TEST(FaultNumbers, ATemporaryFileWhoseRemovalFailsIsReplacedByTheNextAdd) {
   const GameFolder& game = FolderBefore(Operation::FirstAdd);
   const Reference reference = RunWithoutFaults(game);
-  const auto first_write = std::ranges::find_if(reference.requests, [](const SystemRequest& r) {
+  const auto first_write = std::ranges::find_if(reference.requests, [](const Request& r) {
     return r.call == SystemCall::Write && r.name == kTemporaryName;
   });
   ASSERT_NE(first_write, reference.requests.end());
-  CrashableFolder folder;
+  MemoryFolder folder;
   PutInto(folder, game);
   {
     FaultInjector faults(folder);
-    faults.FailFrom(static_cast<int>(first_write - reference.requests.begin()) + 1, EIO);
+    faults.FailFrom(static_cast<int>(first_write - reference.requests.begin()) + 1,
+                    {error::kDiskError});
     InProcessRun run(faults);
     EXPECT_EQ(run.Run(game.command), front::ExitStatus::Fatal);
     EXPECT_EQ(run.Lines().back(), "Error 72 at pgm-ctr: 203");

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
+#include "front/call_sites.h"
 #include "patch/patch_region.h"
-#include "services/fatal/call_sites.h"
-#include "support/memory_file_system.h"
+#include "support/test_bytes.h"
 
 namespace tileswap::faults {
 
@@ -106,7 +106,7 @@ const GameFolder& FolderBefore(Operation operation) {
   return folders[static_cast<int>(operation)];
 }
 
-void PutInto(CrashableFolder& folder, const GameFolder& game) {
+void PutInto(MemoryFolder& folder, const GameFolder& game) {
   folder.PutFile(game.archive_name, game.archive, kOldStamp);
   folder.PutFile(game.data_name, game.data, kOldStamp);
   if (game.backup) folder.PutFile(kBackupName, *game.backup, kOldStamp);
@@ -121,7 +121,7 @@ std::vector<std::string> InProcessRun::Lines() const {
   return rows;
 }
 
-::testing::AssertionResult PromiseHolds(const CrashableFolder& folder, const GameFolder& game) {
+::testing::AssertionResult PromiseHolds(const MemoryFolder& folder, const GameFolder& game) {
   for (const std::string& name : folder.Names()) {
     if (name != game.archive_name && name != game.data_name && name != kBackupName &&
         name != kTemporaryName) {
@@ -155,7 +155,7 @@ std::vector<std::string> InProcessRun::Lines() const {
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult NothingLeftBehind(const CrashableFolder& folder) {
+::testing::AssertionResult NothingLeftBehind(const MemoryFolder& folder) {
   if (folder.Has(kTemporaryName)) {
     return ::testing::AssertionFailure() << "the temporary file outlived the run";
   }
@@ -165,8 +165,7 @@ std::vector<std::string> InProcessRun::Lines() const {
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult SameFolder(const CrashableFolder& actual,
-                                      const CrashableFolder& expected) {
+::testing::AssertionResult SameFolder(const MemoryFolder& actual, const MemoryFolder& expected) {
   if (actual.Names() != expected.Names()) {
     return ::testing::AssertionFailure()
            << "entries" << Describe(actual.Names()) << " instead of" << Describe(expected.Names());
@@ -186,7 +185,7 @@ std::vector<std::string> InProcessRun::Lines() const {
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult RecoversTheOriginal(CrashableFolder& folder, const GameFolder& game) {
+::testing::AssertionResult RecoversTheOriginal(MemoryFolder& folder, const GameFolder& game) {
   {
     InProcessRun add(folder);
     if (add.Run(" a") != front::ExitStatus::Done) {
@@ -231,8 +230,8 @@ std::string RowText(const console::TextConsole& console, int row) {
   std::uint32_t location = 0;
   const char* digits = text.data() + prefix.size();
   const auto parsed = std::from_chars(digits, text.data() + text.size(), location);
-  const bool known =
-      std::ranges::any_of(site::kAll, [location](Location site) { return site.value == location; });
+  const bool known = std::ranges::any_of(
+      front::site::kAll, [location](CallSite site) { return site.value == location; });
   if (parsed.ptr != text.data() + text.size() || !known) {
     return ::testing::AssertionFailure() << "\"" << text << "\" names no call site";
   }

@@ -16,16 +16,22 @@
 #include "front/program_flow.h"
 #include "services/console/text_console.h"
 #include "services/files/file_channels.h"
-#include "support/crashable_folder.h"
+#include "support/fault_injector.h"
+#include "support/memory_folder.h"
 #include "support/paged_bytes.h"
 #include "support/recording_display.h"
+#include "support/request_recorder.h"
 #include "support/scripted_keyboard.h"
 
 namespace tileswap::faults {
 
 using Bytes = std::vector<std::byte>;
-using testing::CrashableFolder;
+using files::SystemCall;
+using testing::FaultInjector;
+using testing::MemoryFolder;
 using testing::PagedBytes;
+using testing::Request;
+using testing::RequestRecorder;
 
 inline const std::string kBackupName = "TILESWAP.DA2";
 inline const std::string kTemporaryName = "TILESWAP.DA2.partial";
@@ -61,10 +67,22 @@ struct GameFolder {
 
 const GameFolder& FolderBefore(Operation operation);
 // Puts the files of `game` into an empty folder.
-void PutInto(CrashableFolder& folder, const GameFolder& game);
+void PutInto(MemoryFolder& folder, const GameFolder& game);
 
 // Stamps of the files put there before the run.
 inline constexpr std::time_t kOldStamp = 900'000'000;
+
+// A folder's requests, faults injected beneath the record of them, so that
+// the requests that fail are recorded too. A run is given `requests`.
+class WatchedFolder {
+ public:
+  explicit WatchedFolder(MemoryFolder& folder) : faults(folder), requests(faults) {}
+  WatchedFolder(const WatchedFolder&) = delete;
+  WatchedFolder& operator=(const WatchedFolder&) = delete;
+
+  FaultInjector faults;
+  RequestRecorder requests;
+};
 
 // One run of the program in-process: an 80x25 console model with a memory
 // display, a keyboard holding one key for the closing wait, and the file
@@ -90,20 +108,19 @@ class InProcessRun {
 // region (never partial), and where it is not, the archive's region still
 // original; a backup that was there before is there as it was; no entries
 // but the game's and the temporary file.
-::testing::AssertionResult PromiseHolds(const CrashableFolder& folder, const GameFolder& game);
+::testing::AssertionResult PromiseHolds(const MemoryFolder& folder, const GameFolder& game);
 
 // A run that ended through its end-of-run cleanup leaves no temporary file
 // and no handle open.
-::testing::AssertionResult NothingLeftBehind(const CrashableFolder& folder);
+::testing::AssertionResult NothingLeftBehind(const MemoryFolder& folder);
 
 // Whether two folders hold the same names, bytes and stamps.
-::testing::AssertionResult SameFolder(const CrashableFolder& actual,
-                                      const CrashableFolder& expected);
+::testing::AssertionResult SameFolder(const MemoryFolder& actual, const MemoryFolder& expected);
 
 // Runs a fresh add and then a restore, without faults, on what a run left,
 // and checks that the archive comes back exactly as the first add found it
 // and that the backup holds the original region.
-::testing::AssertionResult RecoversTheOriginal(CrashableFolder& folder, const GameFolder& game);
+::testing::AssertionResult RecoversTheOriginal(MemoryFolder& folder, const GameFolder& game);
 
 // The screen's row `row` as text, trailing blanks removed.
 std::string RowText(const console::TextConsole& console, int row);

@@ -10,7 +10,6 @@
 
 #include "faults/game_runs.h"
 #include "patch/patch_region.h"
-#include "support/fault_injector.h"
 
 namespace tileswap::faults {
 namespace {
@@ -18,8 +17,6 @@ namespace {
 using patch::kBlockCount;
 using patch::kBlockSize;
 using patch::kRegionStart;
-using testing::FaultInjector;
-using testing::SystemRequest;
 
 constexpr int kBlocksPerDot = 11;
 constexpr int kDotsInABar = 23;
@@ -52,13 +49,14 @@ TEST_P(StopSweep, AtEveryBlockEndsAtTheNextDotAndLosesNothing) {
     const bool into_archive = copy == copies - 1;
     const int copied = BlocksCopied(block);
 
-    CrashableFolder folder;
+    MemoryFolder folder;
     PutInto(folder, game);
-    FaultInjector observed(folder);
+    RequestRecorder observed(folder);
     InProcessRun run(observed);
-    int reads = 0;
-    observed.observer = [&](int, const SystemRequest& request) {
-      if (request.call == files::SystemCall::Read && ++reads == read) run.stop = true;
+    observed.observer = [&](int, const Request& request) {
+      if (request.call == SystemCall::Read && observed.Count(SystemCall::Read) == read) {
+        run.stop = true;
+      }
     };
     const front::ExitStatus status = run.Run(game.command);
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/expected_screens.h"
-#include "support/memory_file_system.h"
+#include "support/memory_folder.h"
 #include "support/recording_display.h"
 #include "support/screen_text.h"
 #include "support/scripted_keyboard.h"
@@ -34,7 +34,7 @@ class ProgramFlowTest : public ::testing::Test {
   testing::ScriptedKeyboard keyboard;
   std::atomic<bool> stop{false};
   console::TextConsole console{80, 25, display, keyboard, stop};
-  testing::MemoryFileSystem folder;
+  testing::MemoryFolder folder;
   files::FileChannels files{folder};
 
   ExitStatus RunWith(std::string_view tail) { return front::Run(console, files, tail); }
@@ -87,7 +87,7 @@ TEST_F(ProgramFlowTest, MissingFileAnswersInTheOperationsWordsWithStatusOne) {
                             {"RESTORING THE DUKE3D-TROOPER", "", "The file TILESWAP.DA2 is missing",
                              "The TROOPER could NOT be restored."},
                             ClosingLines()}));
-  EXPECT_TRUE(folder.entries.empty()) << "nothing is created";
+  EXPECT_TRUE(folder.Names().empty()) << "nothing is created";
 }
 
 TEST_F(ProgramFlowTest, StopRequestDuringTheTitleEndsTheRunAtTheNextPrint) {

@@ -2,6 +2,8 @@
 // file operation with its report. What the files hold afterwards matters most.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "front/program_flow.h"
 #include "patch_test_folder.h"
 
@@ -10,18 +12,22 @@ namespace {
 
 class InterruptionsTest : public ::testing::Test, public PatchFolder {
  protected:
-  Bytes archive = testing::PatternBytes(kFullArchiveSize, 1);
-  Bytes imps = testing::PatternBytes(kRegionLength, 2);
+  Bytes archive = PatternBytes(kFullArchiveSize, 1);
+  Bytes imps = PatternBytes(kRegionLength, 2);
 
   void SetUp() override {
     Put("DUKE3D.GRP", archive);
     Put("TILESWAP.DA1", imps);
   }
+  // Calls `act` as the `nth` read is made.
+  void AtRead(int nth, std::function<void()> act) {
+    requests.observer = [this, nth, act](int, const testing::Request& request) {
+      if (request.call == SystemCall::Read && requests.Count(SystemCall::Read) == nth) act();
+    };
+  }
   // Raises the stop request while the `nth` read is served.
   void StopAtRead(int nth) {
-    folder.observer = [this, nth](const std::string& kind, int number) {
-      if (kind == "read" && number == nth) stop = true;
-    };
+    AtRead(nth, [this] { stop = true; });
   }
   front::ExitStatus Run(std::string_view tail) { return front::Run(console, files, tail); }
 };
@@ -29,9 +35,9 @@ class InterruptionsTest : public ::testing::Test, public PatchFolder {
 TEST_F(InterruptionsTest, StopDuringTheBackupLeavesNoBackupAndTheArchiveUntouched) {
   StopAtRead(5);  // the dot of block 11 stops the copy with 10 blocks done
   EXPECT_EQ(Run(" a"), front::ExitStatus::Stopped);
-  EXPECT_EQ(folder.requests["write"], 10);
+  EXPECT_EQ(requests.Count(SystemCall::Write), 10);
   EXPECT_FALSE(Has("TILESWAP.DA2"));
-  EXPECT_EQ(folder.entries.size(), 2u) << "the temporary file is gone";
+  EXPECT_EQ(folder.Names().size(), 2u) << "the temporary file is gone";
   EXPECT_EQ(Get("DUKE3D.GRP"), archive);
   EXPECT_EQ(folder.OpenHandles(), 0u);
   EXPECT_EQ(Lines().back(), "[                       ]") << "the bar shows no dot yet";
@@ -41,20 +47,18 @@ TEST_F(InterruptionsTest, StopDuringTheWriteStageKeepsTheCompleteBackup) {
   StopAtRead(kBlockCount + 30);  // block 30 of the write stage; the dot of 33 stops
   EXPECT_EQ(Run(" a"), front::ExitStatus::Stopped);
   EXPECT_EQ(Get("TILESWAP.DA2"), Slice(archive, kRegionStart, kRegionEnd));
-  const Bytes& now = Get("DUKE3D.GRP");
+  const Bytes now = Get("DUKE3D.GRP");
   EXPECT_EQ(Slice(now, kRegionStart, kRegionStart + 32 * kBlockSize),
             Slice(imps, 0, 32 * kBlockSize));
   EXPECT_EQ(Slice(now, kRegionStart + 32 * kBlockSize, kRegionEnd),
             Slice(archive, kRegionStart + 32 * kBlockSize, kRegionEnd));
-  EXPECT_NE(folder.entries.at("DUKE3D.GRP").modified, FrozenLocalInstant())
+  EXPECT_NE(folder.Modified("DUKE3D.GRP"), FrozenLocalInstant())
       << "a cut-short write takes the time of its close";
   EXPECT_EQ(Lines().back(), "[..                     ]");
 }
 
 TEST_F(InterruptionsTest, KeysTypedDuringACopyEndTheFinalWaitAtOnce) {
-  folder.observer = [this](const std::string& kind, int number) {
-    if (kind == "read" && number == 100) keyboard.Type('x');
-  };
+  AtRead(100, [this] { keyboard.Type('x'); });
   EXPECT_EQ(Run(" a"), front::ExitStatus::Done);
   EXPECT_EQ(keyboard.KeysLeft(), 0u);
   EXPECT_EQ(keyboard.WaitCount(), 1);
@@ -62,7 +66,7 @@ TEST_F(InterruptionsTest, KeysTypedDuringACopyEndTheFinalWaitAtOnce) {
 
 TEST_F(InterruptionsTest, FullDiskReportsBelowTheBarWithItsDotsSoFar) {
   // Block 30 of the backup copy is written short.
-  folder.faults.push_back({"write", 30, 0, 600});
+  faults.FailAt(SystemCall::Write, 30, testing::kFullDisk);
   EXPECT_EQ(Run(" a"), front::ExitStatus::Fatal);
   const auto lines = Lines();
   ASSERT_GE(lines.size(), 2u);
@@ -70,13 +74,13 @@ TEST_F(InterruptionsTest, FullDiskReportsBelowTheBarWithItsDotsSoFar) {
   EXPECT_EQ(lines.back(), "Error 61 at pgm-ctr: 203");
   EXPECT_EQ(console.CursorPosition(), (console::Cursor{static_cast<int>(lines.size()), 25}));
   EXPECT_FALSE(Has("TILESWAP.DA2"));
-  EXPECT_EQ(folder.entries.size(), 2u);
+  EXPECT_EQ(folder.Names().size(), 2u);
   EXPECT_EQ(Get("DUKE3D.GRP"), archive);
   EXPECT_FALSE(display.KeyWaitStarted()) << "no key is awaited after the report";
 }
 
 TEST_F(InterruptionsTest, ReadOnlyArchiveFailsAtTheFirstWriteWithACompleteBackup) {
-  folder.entries.at("DUKE3D.GRP").read_only = true;
+  folder.PutFile("DUKE3D.GRP", testing::PagedBytes(archive), kPutStamp, true);
   EXPECT_EQ(Run(" a"), front::ExitStatus::Fatal);
   const auto lines = Lines();
   EXPECT_EQ(lines[lines.size() - 3], "Writing the IMP-bitmap-data into DUKE3D.GRP");
@@ -89,7 +93,7 @@ TEST_F(InterruptionsTest, ReadOnlyArchiveFailsAtTheFirstWriteWithACompleteBackup
 TEST_F(InterruptionsTest, TwoFailuresWithOneNumberShowDifferentLocations) {
   // Every access that the open tries is refused.
   for (int nth : {1, 2, 3})
-    folder.faults.push_back({"open", nth, 67, 0});
+    faults.FailAt(SystemCall::Open, nth, {67});
   ASSERT_EQ(Run(" a"), front::ExitStatus::Fatal);
   const std::string backup_open = Lines().back();
 
@@ -98,7 +102,7 @@ TEST_F(InterruptionsTest, TwoFailuresWithOneNumberShowDifferentLocations) {
   other.Put("TILESWAP.DA1", imps);
   other.Put("TILESWAP.DA2", imps);
   for (int nth : {1, 2, 3})
-    other.folder.faults.push_back({"open", nth, 67, 0});
+    other.faults.FailAt(SystemCall::Open, nth, {67});
   ASSERT_EQ(front::Run(other.console, other.files, " a"), front::ExitStatus::Fatal);
   const std::string write_open = other.Lines().back();
 

@@ -9,9 +9,9 @@ namespace {
 
 class OperationsTest : public ::testing::Test, public PatchFolder {
  protected:
-  Bytes archive = testing::PatternBytes(kFullArchiveSize, 1);
-  Bytes imps = testing::PatternBytes(kRegionLength, 2);
-  Bytes saved = testing::PatternBytes(kRegionLength, 3);
+  Bytes archive = PatternBytes(kFullArchiveSize, 1);
+  Bytes imps = PatternBytes(kRegionLength, 2);
+  Bytes saved = PatternBytes(kRegionLength, 3);
 
   void PutGameFolder() {
     Put("DUKE3D.GRP", archive);
@@ -34,10 +34,10 @@ TEST_F(OperationsTest, FirstAddSavesTheRegionThenWritesTheImps) {
   EXPECT_EQ(Get("TILESWAP.DA2"), Slice(archive, kRegionStart, kRegionEnd));
   EXPECT_EQ(Get("DUKE3D.GRP"), ArchiveWith(imps));
   EXPECT_EQ(Get("TILESWAP.DA1"), imps);
-  EXPECT_EQ(folder.entries.at("DUKE3D.GRP").modified, FrozenLocalInstant());
-  EXPECT_EQ(folder.entries.at("TILESWAP.DA2").modified, folder.now);
-  EXPECT_EQ(folder.entries.at("TILESWAP.DA1").modified, 800'000'000);
-  EXPECT_EQ(folder.entries.size(), 3u) << "no temporary file is left";
+  EXPECT_EQ(folder.Modified("DUKE3D.GRP"), FrozenLocalInstant());
+  EXPECT_EQ(folder.Modified("TILESWAP.DA2"), folder.now);
+  EXPECT_EQ(folder.Modified("TILESWAP.DA1"), kPutStamp);
+  EXPECT_EQ(folder.Names().size(), 3u) << "no temporary file is left";
   EXPECT_EQ(folder.OpenHandles(), 0u);
   EXPECT_EQ(files.OpenCount(), 0u);
 }
@@ -49,10 +49,10 @@ TEST_F(OperationsTest, AddWithABackupLeavesTheBackupAlone) {
 
   EXPECT_EQ(Lines(), testing::AddLinesWithoutBackupStage());
   EXPECT_EQ(Get("TILESWAP.DA2"), saved);
-  EXPECT_EQ(folder.entries.at("TILESWAP.DA2").modified, 700'000'000);
-  EXPECT_FALSE(folder.written_ranges.contains("TILESWAP.DA2"));
+  EXPECT_EQ(folder.Modified("TILESWAP.DA2"), 700'000'000);
+  EXPECT_TRUE(WritesTo("TILESWAP.DA2").empty());
   EXPECT_EQ(Get("DUKE3D.GRP"), ArchiveWith(imps));
-  EXPECT_EQ(folder.requests["read"], kBlockCount) << "only the data file is read";
+  EXPECT_EQ(requests.Count(SystemCall::Read), kBlockCount) << "only the data file is read";
 }
 
 TEST_F(OperationsTest, RestorePutsTheBackupBack) {
@@ -63,7 +63,7 @@ TEST_F(OperationsTest, RestorePutsTheBackupBack) {
   EXPECT_EQ(Lines(), testing::RestoreLines());
   EXPECT_EQ(Get("DUKE3D.GRP"), ArchiveWith(saved));
   EXPECT_EQ(Get("TILESWAP.DA2"), saved);
-  EXPECT_EQ(folder.entries.at("DUKE3D.GRP").modified, FrozenLocalInstant());
+  EXPECT_EQ(folder.Modified("DUKE3D.GRP"), FrozenLocalInstant());
   EXPECT_FALSE(Has("TILESWAP.DA1")) << "the restore needs no data file";
 }
 
@@ -88,7 +88,7 @@ TEST_F(OperationsTest, SecondAddKeepsTheFirstBackup) {
 TEST_F(OperationsTest, AddAfterTheBackupWasDeletedSavesWhatTheRegionHoldsNow) {
   PutGameFolder();
   ASSERT_EQ(AddImps(console, files), Outcome::Done);
-  folder.entries.erase("TILESWAP.DA2");
+  ASSERT_TRUE(folder.Remove("TILESWAP.DA2").ok());
   ASSERT_EQ(AddImps(console, files), Outcome::Done);
   EXPECT_EQ(Get("TILESWAP.DA2"), imps);
 }
@@ -96,13 +96,17 @@ TEST_F(OperationsTest, AddAfterTheBackupWasDeletedSavesWhatTheRegionHoldsNow) {
 TEST_F(OperationsTest, EveryCopyIs260ReadsAnd260WritesOfAtMost1024Bytes) {
   PutGameFolder();
   ASSERT_EQ(AddImps(console, files), Outcome::Done);
-  EXPECT_EQ(folder.requests["read"], 2 * kBlockCount);
-  EXPECT_EQ(folder.requests["write"], 2 * kBlockCount);
-  for (std::size_t size : folder.write_sizes)
-    EXPECT_EQ(size, 1024u);
-  for (const auto& [from, to] : folder.written_ranges.at("DUKE3D.GRP")) {
-    EXPECT_GE(from, kRegionStart);
-    EXPECT_LE(to, static_cast<std::int64_t>(kRegionEnd));
+  EXPECT_EQ(requests.Count(SystemCall::Read), 2 * kBlockCount);
+  EXPECT_EQ(requests.Count(SystemCall::Write), 2 * kBlockCount);
+  for (const testing::Request& request : requests.Requests()) {
+    if (request.call == SystemCall::Write) {
+      EXPECT_EQ(request.size, 1024u);
+    }
+  }
+  for (const testing::Request& write : WritesTo("DUKE3D.GRP")) {
+    EXPECT_GE(write.offset, kRegionStart);
+    EXPECT_LE(write.offset + static_cast<std::int64_t>(write.size),
+              static_cast<std::int64_t>(kRegionEnd));
   }
 }
 
@@ -118,7 +122,7 @@ TEST_F(OperationsTest, ArchiveOfExactlyTheRegionsEndKeepsItsLength) {
 }
 
 TEST_F(OperationsTest, OnlyTheFirstRegionLengthOfALongerDataFileArrives) {
-  imps = testing::PatternBytes(kRegionLength + 5000, 2);
+  imps = PatternBytes(kRegionLength + 5000, 2);
   PutGameFolder();
   ASSERT_EQ(AddImps(console, files), Outcome::Done);
   EXPECT_EQ(Get("DUKE3D.GRP"), ArchiveWith(Slice(imps, 0, kRegionLength)));
@@ -130,7 +134,7 @@ TEST_F(OperationsTest, ArchiveShorterThanTheRegionStartGetsAnEmptyBackupAndGrows
   ASSERT_EQ(AddImps(console, files), Outcome::Done);
   EXPECT_TRUE(Has("TILESWAP.DA2"));
   EXPECT_TRUE(Get("TILESWAP.DA2").empty());
-  const Bytes& grown = Get("DUKE3D.GRP");
+  const Bytes grown = Get("DUKE3D.GRP");
   ASSERT_EQ(grown.size(), kRegionEnd);
   EXPECT_EQ(Slice(grown, 0, 1000), archive);
   EXPECT_EQ(Slice(grown, kRegionStart, kRegionEnd), imps);
@@ -152,7 +156,7 @@ TEST_F(OperationsTest, EmptyBackupRestoresNothingYetReportsSuccessAndFreezesTheS
   Put("TILESWAP.DA2", {});
   EXPECT_EQ(RestoreTroopers(console, files), Outcome::Done);
   EXPECT_EQ(Get("DUKE3D.GRP"), archive);
-  EXPECT_EQ(folder.entries.at("DUKE3D.GRP").modified, FrozenLocalInstant());
+  EXPECT_EQ(folder.Modified("DUKE3D.GRP"), FrozenLocalInstant());
   EXPECT_EQ(Lines(), testing::RestoreLines());
 }
 
@@ -168,15 +172,17 @@ class MissingFileTest : public ::testing::TestWithParam<MissingCase>, public Pat
 TEST_P(MissingFileTest, AnswersInItsOwnWordsAndTouchesNothing) {
   const MissingCase& c = GetParam();
   for (const auto& name : c.present)
-    Put(name, testing::PatternBytes(100, 9));
-  const auto before = folder.entries;
+    Put(name, PatternBytes(100, 9));
   const Outcome outcome = c.add ? AddImps(console, files) : RestoreTroopers(console, files);
   EXPECT_EQ(outcome, Outcome::FileMissing);
   EXPECT_EQ(Lines(), c.lines);
-  EXPECT_EQ(folder.entries.size(), before.size());
-  for (const auto& name : c.present)
-    EXPECT_EQ(Get(name), before.at(name).bytes);
-  EXPECT_EQ(folder.requests["open"] + folder.requests["create"], 0) << "nothing is opened";
+  EXPECT_EQ(folder.Names().size(), c.present.size());
+  for (const auto& name : c.present) {
+    EXPECT_EQ(Get(name), PatternBytes(100, 9));
+    EXPECT_EQ(folder.Modified(name), kPutStamp);
+  }
+  EXPECT_EQ(requests.Count(SystemCall::Open) + requests.Count(SystemCall::Create), 0)
+      << "nothing is opened";
   EXPECT_EQ(console.Column(), 1);
 }
 
@@ -228,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OperationsTest, ADirectoryNamedLikeTheArchiveIsNotThere) {
   Put("TILESWAP.DA1", imps);
-  folder.entries["DUKE3D.GRP"] = testing::MemoryFile{{}, 0, false, false};
+  folder.PutDirectory("DUKE3D.GRP");
   EXPECT_EQ(AddImps(console, files), Outcome::FileMissing);
   EXPECT_EQ(Lines()[2], "The file DUKE3D.GRP is missing");
 }

@@ -2,49 +2,37 @@
 
 #include <cstdint>
 
-#include "services/console/text_console.h"
-#include "services/files/file_channels.h"
-#ifdef _WIN32
-#include "services/files/windows_errors.h"
-#else
-#include "services/files/posix_errors.h"
-#endif
+#include "services/fatal/run_end.h"
+#include "services/files/system_errors.h"
 
 namespace tileswap::release {
 
 namespace {
 
+// Past the last code that either platform's table names: errno values end
+// below 200 on Linux, the Windows codes the table knows below 2000.
 #ifdef _WIN32
-// Past the last Windows code that the translation names (below 2000).
-constexpr std::uint32_t kLastCodeTried = 4000;
-
-void AddTranslatedNumbers(std::set<int>& numbers) {
-  for (int call = 0; call <= static_cast<int>(files::WindowsCall::Remove); ++call) {
-    for (std::uint32_t code = 0; code <= kLastCodeTried; ++code) {
-      numbers.insert(files::ErrorNumberForWindowsCode(code, static_cast<files::WindowsCall>(call)));
-    }
-  }
-}
+constexpr files::SystemCode kLastCodeTried = 4000;
 #else
-// Past the last errno value of Linux (133).
-constexpr int kLastErrnoTried = 200;
+constexpr files::SystemCode kLastCodeTried = 200;
+#endif
 
 void AddTranslatedNumbers(std::set<int>& numbers) {
+  // Every kind of call: the kind decides only whether a full disk is one.
   for (int call = 0; call <= static_cast<int>(files::SystemCall::SyncFolder); ++call) {
-    for (int errno_value = 0; errno_value <= kLastErrnoTried; ++errno_value) {
-      numbers.insert(files::ErrorNumberFor(errno_value, static_cast<files::SystemCall>(call)));
+    for (files::SystemCode code = 0; code <= kLastCodeTried; ++code) {
+      numbers.insert(files::ErrorNumberFor(code, static_cast<files::SystemCall>(call)));
     }
   }
 }
-#endif
 
 }  // namespace
 
 std::set<int> ProgramErrorNumbers() {
   std::set<int> numbers = {
-      files::kBadReadCount, files::kChannelNotOpen,       files::kChannelAlreadyOpen,
-      files::kDiskFull,     files::kNegativePosition,     files::kBadFileName,
-      files::kAccessDenied, console::kArgumentOutOfRange,
+      error::kBadReadCount, error::kChannelNotOpen,     error::kChannelAlreadyOpen,
+      error::kDiskFull,     error::kNegativePosition,   error::kBadFileName,
+      error::kAccessDenied, error::kArgumentOutOfRange,
   };
   AddTranslatedNumbers(numbers);
   return numbers;

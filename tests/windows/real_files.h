@@ -1,5 +1,5 @@
-// Small helpers for tests on the real files of a scratch folder: contents,
-// entries, attributes and modification times as Windows reports them.
+// Small helpers for tests on the real files of a scratch folder: entries,
+// attributes and modification times as Windows reports them.
 #pragma once
 
 #include <windows.h>
@@ -12,48 +12,14 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/scratch_folder.h"
+#include "support/test_bytes.h"
+
 namespace tileswap::testing {
-
-using Bytes = std::vector<std::byte>;
-
-inline Bytes BytesOf(std::string_view text) {
-  Bytes bytes;
-  for (char letter : text)
-    bytes.push_back(static_cast<std::byte>(letter));
-  return bytes;
-}
-
-// `size` bytes that differ from their neighbours, starting from `seed`.
-inline Bytes Pattern(std::size_t size, unsigned seed = 1) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<std::byte>(i * 7 + seed);
-  return bytes;
-}
-
-inline void WriteFile(const std::filesystem::path& name, const Bytes& bytes) {
-  std::ofstream out(name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-inline Bytes ReadFile(const std::filesystem::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return BytesOf(text);
-}
-
-inline std::set<std::string> FolderNames() {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator("."))
-    names.insert(entry.path().filename().string());
-  return names;
-}
 
 inline bool AddAttributes(const std::filesystem::path& name, DWORD attributes) {
   const DWORD now = GetFileAttributesW(name.c_str());
@@ -102,7 +68,7 @@ inline bool SetModified(const std::filesystem::path& name, std::time_t when) {
 // set, as the test script sets it where it has dropped those privileges.
 inline bool ReadOnlyFilesAreEnforced() {
   const std::filesystem::path probe = "READONLY.PRB";
-  WriteFile(probe, BytesOf("probe"));
+  WriteWholeFile(probe, BytesOf("probe"));
   AddAttributes(probe, FILE_ATTRIBUTE_READONLY);
   const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -105,9 +105,9 @@ TEST_F(WindowsConsoleDisplayTest, OnlyChangedCellsAreWritten) {
   WriteConsoleOutputCharacterW(buffer_.Handle(), L"Z", 1, COORD{40, 13}, &done);
   // Between two changed cells: the blank between the words stays a blank.
   WriteConsoleOutputCharacterW(buffer_.Handle(), L"Q", 1, COORD{63, 14}, &done);
-  console_.Locate(12, 75, Location{1});
+  console_.Locate(12, 75, CallSite{1});
   console_.PutText("0123456789");  // wraps: one Show for two rows
-  console_.Locate(15, 60, Location{1});
+  console_.Locate(15, 60, CallSite{1});
   console_.Print("also changed");
 
   EXPECT_EQ(buffer_.Row(11, 80)[9].Char.UnicodeChar, L'Y');
@@ -128,7 +128,7 @@ TEST_F(WindowsConsoleDisplayTest, ScrollingShiftsTheRowsAndFillsTheNewOneInTheCu
   console_.Clear();
   for (int line = 1; line <= rows + 2; ++line)
     PrintLine(console_, "line " + std::to_string(line));
-  console_.SetColour(14, 4, 0, Location{1});
+  console_.SetColour(14, 4, 0, CallSite{1});
   console_.NewLine();
 
   // Four scrolls: three for the lines beyond the bottom, one for the last
@@ -143,7 +143,7 @@ TEST_F(WindowsConsoleDisplayTest, ScrollingShiftsTheRowsAndFillsTheNewOneInTheCu
 
 TEST_F(WindowsConsoleDisplayTest, FinishShowsTheCursorAtTheModelsCursor) {
   front::ShowTitle(console_);
-  console_.Locate(10, 7, Location{1});
+  console_.Locate(10, 7, CallSite{1});
   console_.Print("end");
   console_.Finish();
 
@@ -157,7 +157,7 @@ TEST_F(WindowsConsoleDisplayTest, FinishShowsTheCursorAtTheModelsCursor) {
 TEST_F(WindowsConsoleDisplayTest, FinishWithAPendingWrapGoesOnBelowTheText) {
   const int rows = console_.Cells().Rows();
   console_.Clear();
-  console_.Locate(rows, 1, Location{1});
+  console_.Locate(rows, 1, CallSite{1});
   console_.Print(std::string(80, 'w'));
   ASSERT_TRUE(console_.CursorPosition().WrapPending());
   console_.Finish();

@@ -11,10 +11,10 @@
 #include "patch/operations.h"
 #include "patch/patch_region.h"
 #include "real_files.h"
-#include "scratch_folder.h"
 #include "services/console/text_console.h"
 #include "services/files/file_channels.h"
 #include "support/recording_display.h"
+#include "support/scratch_folder.h"
 #include "support/scripted_keyboard.h"
 
 namespace tileswap::patch {
@@ -34,8 +34,8 @@ Bytes Region(const Bytes& archive) {
 class WindowsPatchTest : public ::testing::Test {
  protected:
   void MakeGameFolder() {
-    WriteFile("DUKE3D.GRP", archive_);
-    WriteFile("TILESWAP.DA1", imps_);
+    WriteWholeFile("DUKE3D.GRP", archive_);
+    WriteWholeFile("TILESWAP.DA1", imps_);
   }
 
   Outcome Add() { return AddImps(console_, files_); }
@@ -49,8 +49,8 @@ class WindowsPatchTest : public ::testing::Test {
   }
 
   ScratchFolder folder_;
-  const Bytes archive_ = Pattern(kArchiveSize, 3);
-  const Bytes imps_ = Pattern(kRegionLength, 11);
+  const Bytes archive_ = PatternBytes(kArchiveSize, 3);
+  const Bytes imps_ = PatternBytes(kRegionLength, 11);
   std::unique_ptr<files::FileSystem> system_ = files::NewPlatformFileSystem();
   files::FileChannels files_{*system_};
   RecordingDisplay display_;
@@ -72,8 +72,8 @@ TEST_F(WindowsPatchTest, AddSavesTheRegionWritesTheImpsAndFreezesTheStamp) {
 
   Bytes expected = archive_;
   std::copy(imps_.begin(), imps_.end(), expected.begin() + kRegionStart);
-  EXPECT_EQ(ReadFile("DUKE3D.GRP"), expected);
-  EXPECT_EQ(ReadFile("TILESWAP.DA2"), Region(archive_));
+  EXPECT_EQ(ReadWholeFile("DUKE3D.GRP"), expected);
+  EXPECT_EQ(ReadWholeFile("TILESWAP.DA2"), Region(archive_));
   EXPECT_THAT(FolderNames(), UnorderedElementsAre("DUKE3D.GRP", "TILESWAP.DA1", "TILESWAP.DA2"));
   ExpectFrozenStamp("DUKE3D.GRP");
   EXPECT_EQ(files_.OpenCount(), 0u);
@@ -84,18 +84,18 @@ TEST_F(WindowsPatchTest, RestoreAfterAddGivesTheArchiveBackWithTheFrozenStamp) {
   ASSERT_EQ(Add(), Outcome::Done);
   ASSERT_EQ(Restore(), Outcome::Done);
 
-  EXPECT_EQ(ReadFile("DUKE3D.GRP"), archive_);
+  EXPECT_EQ(ReadWholeFile("DUKE3D.GRP"), archive_);
   ExpectFrozenStamp("DUKE3D.GRP");
-  EXPECT_EQ(ReadFile("TILESWAP.DA2"), Region(archive_)) << "the backup is never rewritten";
+  EXPECT_EQ(ReadWholeFile("TILESWAP.DA2"), Region(archive_)) << "the backup is never rewritten";
 }
 
 TEST_F(WindowsPatchTest, FilesInLowerCaseAreFoundAndKeepTheirNames) {
-  WriteFile("duke3d.grp", archive_);
-  WriteFile("tileswap.da1", imps_);
+  WriteWholeFile("duke3d.grp", archive_);
+  WriteWholeFile("tileswap.da1", imps_);
   ASSERT_EQ(Add(), Outcome::Done);
 
   EXPECT_THAT(FolderNames(), UnorderedElementsAre("duke3d.grp", "tileswap.da1", "TILESWAP.DA2"));
-  EXPECT_EQ(Region(ReadFile("duke3d.grp")), imps_);
+  EXPECT_EQ(Region(ReadWholeFile("duke3d.grp")), imps_);
   ExpectFrozenStamp("duke3d.grp");
 }
 
@@ -112,15 +112,15 @@ class WindowsMissingTest : public WindowsPatchTest,
 
 TEST_P(WindowsMissingTest, OperationStopsBeforeOpeningAnything) {
   const MissingCase& c = GetParam();
-  if (c.archive) WriteFile("DUKE3D.GRP", archive_);
-  if (c.imps) WriteFile("TILESWAP.DA1", imps_);
-  if (c.backup) WriteFile("TILESWAP.DA2", Region(archive_));
+  if (c.archive) WriteWholeFile("DUKE3D.GRP", archive_);
+  if (c.imps) WriteWholeFile("TILESWAP.DA1", imps_);
+  if (c.backup) WriteWholeFile("TILESWAP.DA2", Region(archive_));
   const auto before = FolderNames();
 
   EXPECT_EQ(c.restore ? Restore() : Add(), Outcome::FileMissing);
   EXPECT_EQ(FolderNames(), before) << "nothing created";
   if (c.archive) {
-    EXPECT_EQ(ReadFile("DUKE3D.GRP"), archive_);
+    EXPECT_EQ(ReadWholeFile("DUKE3D.GRP"), archive_);
   }
 }
 
@@ -138,14 +138,14 @@ TEST_F(WindowsPatchTest, ReadOnlyArchiveEndsTheAddWithError75AndKeepsItsBytes) {
     GTEST_SKIP() << "read-only files are writable here (run without root's privileges)";
   }
   MakeGameFolder();
-  WriteFile("TILESWAP.DA2", Region(archive_));  // the backup stage is passed over
+  WriteWholeFile("TILESWAP.DA2", Region(archive_));  // the backup stage is passed over
   ASSERT_TRUE(AddAttributes("DUKE3D.GRP", FILE_ATTRIBUTE_READONLY));
   keyboard_.Type('k');
   const auto status = front::Run(console_, files_, " A");
 
   EXPECT_EQ(status, front::ExitStatus::Fatal);
   EXPECT_THAT(ScreenLines(), Contains(StartsWith("Error 75 at pgm-ctr:")));
-  EXPECT_EQ(ReadFile("DUKE3D.GRP"), archive_);
+  EXPECT_EQ(ReadWholeFile("DUKE3D.GRP"), archive_);
   EXPECT_EQ(files_.OpenCount(), 0u);
 }
 

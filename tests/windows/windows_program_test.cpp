@@ -11,10 +11,10 @@
 #include "console_buffer.h"
 #include "front/program_flow.h"
 #include "real_files.h"
-#include "scratch_folder.h"
 #include "services/console/cp437.h"
 #include "services/console/text_console.h"
 #include "support/recording_display.h"
+#include "support/scratch_folder.h"
 #include "support/scripted_keyboard.h"
 
 namespace tileswap::testing {
@@ -97,10 +97,10 @@ std::filesystem::path OutputPath(const char* name) {
 
 TEST(WindowsProgramTest, PlainRunAddsTheImpsAndEndsAtTheEndOfItsInput) {
   ScratchFolder folder;
-  const Bytes archive = Pattern(kRegionStart + kRegionLength + 99, 3);
-  const Bytes imps = Pattern(kRegionLength, 11);
-  WriteFile("DUKE3D.GRP", archive);
-  WriteFile("TILESWAP.DA1", imps);
+  const Bytes archive = PatternBytes(kRegionStart + kRegionLength + 99, 3);
+  const Bytes imps = PatternBytes(kRegionLength, 11);
+  WriteWholeFile("DUKE3D.GRP", archive);
+  WriteWholeFile("TILESWAP.DA1", imps);
   const std::filesystem::path output_path = OutputPath("tileswap-plain");
   {
     OutputFile output(output_path);
@@ -118,8 +118,8 @@ TEST(WindowsProgramTest, PlainRunAddsTheImpsAndEndsAtTheEndOfItsInput) {
 
   Bytes expected = archive;
   std::copy(imps.begin(), imps.end(), expected.begin() + kRegionStart);
-  EXPECT_EQ(ReadFile("DUKE3D.GRP"), expected);
-  EXPECT_EQ(ReadFile("TILESWAP.DA2"),
+  EXPECT_EQ(ReadWholeFile("DUKE3D.GRP"), expected);
+  EXPECT_EQ(ReadWholeFile("TILESWAP.DA2"),
             Bytes(archive.begin() + kRegionStart, archive.begin() + kRegionStart + kRegionLength));
   const auto modified = ModifiedTicks("DUKE3D.GRP");
   ASSERT_TRUE(modified.has_value());

@@ -13,25 +13,25 @@ void TextConsole::Clear() {
   display_.Show(screen_);
 }
 
-void TextConsole::SetColour(int foreground, int background, int border, Location location) {
+void TextConsole::SetColour(int foreground, int background, int border, CallSite location) {
   // Each value is compared as an unsigned 16-bit number, so a negative one is
   // out of range; the values before the first bad one stay applied.
   auto in_range = [](int value, int limit) { return value >= 0 && value <= limit; };
-  if (!in_range(foreground, 31)) RaiseFatal(kArgumentOutOfRange, location);
+  if (!in_range(foreground, 31)) RaiseFatal(error::kArgumentOutOfRange, location);
   attribute_ = static_cast<Attribute>((attribute_ & 0x70) | (foreground & 0x0F) |
                                       (foreground >= 16 ? 0x80 : 0x00));
-  if (!in_range(background, 15)) RaiseFatal(kArgumentOutOfRange, location);
+  if (!in_range(background, 15)) RaiseFatal(error::kArgumentOutOfRange, location);
   attribute_ = static_cast<Attribute>((attribute_ & 0x8F) | ((background & 0x07) << 4));
-  if (!in_range(border, 15)) RaiseFatal(kArgumentOutOfRange, location);
+  if (!in_range(border, 15)) RaiseFatal(error::kArgumentOutOfRange, location);
 }
 
 void TextConsole::SetAttribute(Attribute attribute) {
   attribute_ = attribute;
 }
 
-void TextConsole::Locate(int row, int column, Location location) {
+void TextConsole::Locate(int row, int column, CallSite location) {
   if (row < 1 || row > screen_.Rows() || column < 1 || column > screen_.Columns()) {
-    RaiseFatal(kArgumentOutOfRange, location);
+    RaiseFatal(error::kArgumentOutOfRange, location);
   }
   cursor_ = Cursor{row, column};
 }

@@ -13,9 +13,6 @@
 
 namespace tileswap::console {
 
-// The error number of a console argument out of range.
-inline constexpr int kArgumentOutOfRange = 5;
-
 class TextConsole {
  public:
   // `stop_pending` is the stop-request flag, set from outside the program's
@@ -32,11 +29,11 @@ class TextConsole {
   // and border (0-15) one after the other; the first out of range ends the
   // run with error 5, the ones before it having taken effect. No display
   // has a border, so a border in range changes nothing.
-  void SetColour(int foreground, int background, int border, Location location);
+  void SetColour(int foreground, int background, int border, CallSite location);
   void SetAttribute(Attribute attribute);
   // Moves the cursor; a row or column outside the screen ends the run with
   // error 5. A pending wrap ends without a scroll.
-  void Locate(int row, int column, Location location);
+  void Locate(int row, int column, CallSite location);
   // Ends the run if a stop is pending; moves a text that does not fit the
   // rest of the line but fits a whole one to a new line; then PutText.
   void Print(std::string_view text);

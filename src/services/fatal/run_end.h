@@ -1,30 +1,64 @@
-// How a run ends early. Service operations never hand a failure back to
-// their caller: they throw one of these, nothing in between catches it, and
-// the front end writes the report (for a failure) and ends the run.
+// How a run ends early, in the words every library shares: the call site of
+// a failing service operation, the error numbers that name the kinds of
+// failure, and the two ways out. Service operations never hand a failure
+// back to their caller: they throw, nothing in between catches it, and the
+// front end writes the report (for a failure) and ends the run. This header
+// includes nothing of the program, so any library may include it.
 #pragma once
 
 #include <cstdint>
 
 namespace tileswap {
 
-// The place in the program from which a service operation was called. Every
-// call site has its own fixed number (see call_sites.h), never 0.
-struct Location {
+// The place in the program from which a service operation was called. Each
+// caller numbers its own call sites: every one distinct, never 0.
+struct CallSite {
   std::uint32_t value;
-  friend constexpr bool operator==(Location, Location) = default;
+  friend constexpr bool operator==(CallSite, CallSite) = default;
 };
 
-// A service operation failed: `error_number` names the kind (1 to 255).
+// The error numbers (1 to 255) that name the kinds of failure, as the fatal
+// report shows them. A number the operations raise themselves is named for
+// its condition; one translated from the system is named for its kind.
+namespace error {
+inline constexpr int kArgumentOutOfRange = 5;  // a console argument or a clock text refused
+inline constexpr int kOutOfMemory = 7;
+inline constexpr int kBadReadCount = 15;  // a read of more than 32750 bytes, or fewer than 0
+inline constexpr int kOutOfPaper = 27;
+// An invalid handle, format, access code, data, command or request, a
+// failure without a code, or a sharing violation reported as a device's.
+inline constexpr int kInvalidRequest = 51;
+inline constexpr int kChannelNotOpen = 52;
+inline constexpr int kFileNotFound = 53;  // also: no more files
+inline constexpr int kChannelAlreadyOpen = 55;
+inline constexpr int kDeviceFailure = 57;  // a device's general failure
+inline constexpr int kDiskFull = 61;       // fewer bytes written than given
+inline constexpr int kNegativePosition = 63;
+inline constexpr int kBadFileName = 64;  // empty, or holding "*" or "?"
+inline constexpr int kTooManyOpenFiles = 67;
+inline constexpr int kNoSuchDrive = 68;             // an invalid drive or an unknown unit
+inline constexpr int kWriteProtectedOrLocked = 70;  // or a sharing or lock violation
+inline constexpr int kDriveNotReady = 71;
+inline constexpr int kDiskError = 72;  // a data, seek, media, sector, read or write fault
+inline constexpr int kNotSameDevice = 74;
+// Access denied, an invalid function, and every refusal of the system that
+// has no number of its own.
+inline constexpr int kAccessDenied = 75;
+inline constexpr int kPathNotFound = 76;
+inline constexpr int kSystemMemoryDamaged = 241;  // the system's own memory records
+}  // namespace error
+
+// A service operation failed: `error_number` names the kind.
 struct ServiceFailure {
   int error_number;
-  Location location;
+  CallSite location;
 };
 
 // The user asked the run to stop (the stop request of the console).
 struct StopRequested {};
 
 // Ends the run with the fatal report for `error_number` at `location`.
-[[noreturn]] inline void RaiseFatal(int error_number, Location location) {
+[[noreturn]] inline void RaiseFatal(int error_number, CallSite location) {
   throw ServiceFailure{error_number, location};
 }
 

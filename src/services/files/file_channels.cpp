@@ -10,9 +10,6 @@ namespace tileswap::files {
 
 namespace {
 
-// The system's answer when a file is not there; Open then creates it.
-constexpr int kFileNotFound = 53;
-
 // A staged file lives under this suffix until its close renames it.
 constexpr std::string_view kStagedSuffix = ".partial";
 
@@ -28,14 +25,14 @@ bool FileChannels::FileExists(std::string_view name) {
   return file_name && FindOrdinaryFile(system_, *file_name).entry.has_value();
 }
 
-std::string FileChannels::CheckedName(std::string_view name, int channel, Location location) {
+std::string FileChannels::CheckedName(std::string_view name, int channel, CallSite location) {
   auto file_name = ChannelFileName(name);
-  if (!file_name) RaiseFatal(kBadFileName, location);
-  if (channels_.contains(channel)) RaiseFatal(kChannelAlreadyOpen, location);
+  if (!file_name) RaiseFatal(error::kBadFileName, location);
+  if (channels_.contains(channel)) RaiseFatal(error::kChannelAlreadyOpen, location);
   return std::move(*file_name);
 }
 
-void FileChannels::Open(std::string_view name, int channel, Location location) {
+void FileChannels::Open(std::string_view name, int channel, CallSite location) {
   const std::string file_name = CheckedName(name, channel, location);
   // An existing file spelled in another case is opened, never doubled by a
   // new one under the upper-case name.
@@ -43,7 +40,7 @@ void FileChannels::Open(std::string_view name, int channel, Location location) {
   if (lookup.error_number != 0) RaiseFatal(lookup.error_number, location);
   const std::string& existing = lookup.entry ? *lookup.entry : file_name;
 
-  int refusal = kAccessDenied;
+  int refusal = error::kAccessDenied;
   for (const ChannelAccess access : kAccessFallback) {
     const auto opened = system_.OpenExisting(existing, access);
     if (opened.ok()) {
@@ -51,11 +48,11 @@ void FileChannels::Open(std::string_view name, int channel, Location location) {
           Channel{*opened.value, access, 0, false, std::nullopt, existing, refusal};
       return;
     }
-    if (opened.error_number == kFileNotFound) {
+    if (opened.error_number == error::kFileNotFound) {
       // A name the folder lists in another spelling that could not be
       // looked at may be the very file, hidden by a failing disk: it is
       // refused, never doubled by a new, empty one.
-      if (lookup.unseen_spelling) RaiseFatal(kAccessDenied, location);
+      if (lookup.unseen_spelling) RaiseFatal(error::kAccessDenied, location);
       const auto created = system_.CreateExclusive(file_name);
       if (!created.ok()) RaiseFatal(created.error_number, location);
       channels_[channel] =
@@ -67,13 +64,13 @@ void FileChannels::Open(std::string_view name, int channel, Location location) {
   RaiseFatal(refusal, location);
 }
 
-void FileChannels::OpenStaged(std::string_view name, int channel, Location location) {
+void FileChannels::OpenStaged(std::string_view name, int channel, CallSite location) {
   std::string final_name = CheckedName(name, channel, location);
   std::string temporary = final_name + std::string(kStagedSuffix);
   // A leftover of a killed run is never taken for a backup; it may even be
   // a link planted there, which removing (not opening) leaves harmless.
   const SystemStatus removed = system_.Remove(temporary);
-  if (!removed.ok() && removed.error_number != kFileNotFound) {
+  if (!removed.ok() && removed.error_number != error::kFileNotFound) {
     RaiseFatal(removed.error_number, location);
   }
   const auto created = system_.CreateExclusive(temporary);
@@ -82,23 +79,23 @@ void FileChannels::OpenStaged(std::string_view name, int channel, Location locat
                                false,          std::move(final_name),    std::move(temporary)};
 }
 
-FileChannels::Channel& FileChannels::OpenChannel(int channel, Location location) {
+FileChannels::Channel& FileChannels::OpenChannel(int channel, CallSite location) {
   const auto found = channels_.find(channel);
-  if (found == channels_.end()) RaiseFatal(kChannelNotOpen, location);
+  if (found == channels_.end()) RaiseFatal(error::kChannelNotOpen, location);
   return found->second;
 }
 
-void FileChannels::Seek(int channel, std::int32_t position, Location location) {
+void FileChannels::Seek(int channel, std::int32_t position, CallSite location) {
   Channel& open = OpenChannel(channel, location);
-  if (position < 0) RaiseFatal(kNegativePosition, location);
+  if (position < 0) RaiseFatal(error::kNegativePosition, location);
   open.position = position;
 }
 
-std::vector<std::byte> FileChannels::Read(int channel, int count, Location location) {
+std::vector<std::byte> FileChannels::Read(int channel, int count, CallSite location) {
   Channel& open = OpenChannel(channel, location);
-  if (count < 0 || count > kMaxTextLength) RaiseFatal(kBadReadCount, location);
+  if (count < 0 || count > kMaxTextLength) RaiseFatal(error::kBadReadCount, location);
   // The system refuses reading through a handle opened for writing only.
-  if (open.access == ChannelAccess::WriteOnly) RaiseFatal(kAccessDenied, location);
+  if (open.access == ChannelAccess::WriteOnly) RaiseFatal(error::kAccessDenied, location);
 
   std::vector<std::byte> bytes(static_cast<std::size_t>(count));
   const auto got = system_.ReadAt(open.handle, bytes, open.position);
@@ -108,7 +105,7 @@ std::vector<std::byte> FileChannels::Read(int channel, int count, Location locat
   return bytes;
 }
 
-void FileChannels::Write(int channel, std::span<const std::byte> bytes, Location location) {
+void FileChannels::Write(int channel, std::span<const std::byte> bytes, CallSite location) {
   Channel& open = OpenChannel(channel, location);
   // The system refuses writing through a handle opened for reading only,
   // for the reason it refused the handle that could write.
@@ -123,7 +120,7 @@ void FileChannels::Write(int channel, std::span<const std::byte> bytes, Location
   if (!put.ok()) RaiseFatal(put.error_number, location);
   const std::size_t written = std::min(*put.value, bytes.size());
   open.position += static_cast<std::int64_t>(written);
-  if (written < bytes.size()) RaiseFatal(kDiskFull, location);
+  if (written < bytes.size()) RaiseFatal(error::kDiskFull, location);
 }
 
 int FileChannels::Finish(const Channel& channel, std::optional<std::time_t> stamp) {
@@ -147,6 +144,8 @@ int FileChannels::FinishStaged(const Channel& channel, std::optional<std::time_t
     // A file that stands under the final name already is never replaced:
     // a lookup that failed earlier may have hidden it, and it may be the
     // only copy of bytes that are gone elsewhere. It stays, this one goes.
+    // The look finds it in any spelling; the rename itself refuses the
+    // exact name, so one that appears after the look is kept as well.
     const NameLookup existing = FindOrdinaryFile(system_, *channel.staged_as);
     if (existing.error_number != 0) {
       failure = existing.error_number;
@@ -154,7 +153,16 @@ int FileChannels::FinishStaged(const Channel& channel, std::optional<std::time_t
       return system_.Remove(channel.file_name).error_number;
     }
   }
-  if (failure == 0) failure = system_.Rename(channel.file_name, *channel.staged_as).error_number;
+  if (failure == 0) {
+    const SystemStatus renamed = system_.Rename(channel.file_name, *channel.staged_as);
+    // Taken since the look, by a file: kept as the look would have kept it.
+    // Taken by an entry that is no file (a folder, a dangling link): that is
+    // no backup, and never replaced either, so the close fails.
+    if (renamed.name_taken && system_.Probe(*channel.staged_as) == EntryKind::OrdinaryFile) {
+      return system_.Remove(channel.file_name).error_number;
+    }
+    failure = renamed.error_number;
+  }
   if (failure != 0) {
     system_.Remove(channel.file_name);
     return failure;
@@ -167,7 +175,7 @@ void FileChannels::Discard(const Channel& channel) {
   system_.Remove(channel.file_name);
 }
 
-void FileChannels::Close(int channel, Location location, std::optional<std::time_t> stamp) {
+void FileChannels::Close(int channel, CallSite location, std::optional<std::time_t> stamp) {
   const auto found = channels_.find(channel);
   if (found == channels_.end()) return;
   const Channel closing = std::move(found->second);

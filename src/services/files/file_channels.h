@@ -18,15 +18,6 @@
 
 namespace tileswap::files {
 
-// Error numbers that the channels find themselves.
-inline constexpr int kBadReadCount = 15;
-inline constexpr int kChannelNotOpen = 52;
-inline constexpr int kChannelAlreadyOpen = 55;
-inline constexpr int kDiskFull = 61;
-inline constexpr int kNegativePosition = 63;
-inline constexpr int kBadFileName = 64;
-inline constexpr int kAccessDenied = 75;
-
 // The most bytes a Read may ask for.
 inline constexpr int kMaxTextLength = 32750;
 
@@ -44,28 +35,28 @@ class FileChannels {
   // it empty under the upper-case name, as `channel` at position 0. Tries
   // read-write, then write-only, then read-only access; the first granted is
   // the channel's access. Never shortens.
-  void Open(std::string_view name, int channel, Location location);
+  void Open(std::string_view name, int channel, CallSite location);
 
   // Opens `channel` on a new, empty temporary file beside `name`. Its Close
   // syncs it and renames it to `name`, so `name` appears only when complete;
   // EndRun removes it instead. A leftover temporary file is replaced; a file
   // found under `name` at the close is kept, and the new one removed.
-  void OpenStaged(std::string_view name, int channel, Location location);
+  void OpenStaged(std::string_view name, int channel, CallSite location);
 
-  void Seek(int channel, std::int32_t position, Location location);
+  void Seek(int channel, std::int32_t position, CallSite location);
   // Up to `count` bytes from the position: one request to the system.
   // Fewer bytes, down to none at or beyond the end, are no failure.
-  std::vector<std::byte> Read(int channel, int count, Location location);
+  std::vector<std::byte> Read(int channel, int count, CallSite location);
   // All of `bytes` at the position: one request; fewer written is error 61.
   // An empty write is one request too: it changes nothing in the file and
   // does not count as written for the time stamp.
-  void Write(int channel, std::span<const std::byte> bytes, Location location);
+  void Write(int channel, std::span<const std::byte> bytes, CallSite location);
 
   // Closes `channel` if it is open. A written file is synced and takes the
   // time of the close, or `stamp` when given, as its modification time; a
   // file closed with a `stamp` takes it even when nothing was written. The
   // channel is free afterwards, also when the close fails.
-  void Close(int channel, Location location, std::optional<std::time_t> stamp = std::nullopt);
+  void Close(int channel, CallSite location, std::optional<std::time_t> stamp = std::nullopt);
 
   // Closes every channel still open as Close does, staged files excepted
   // (they are removed); failures are passed over.
@@ -84,13 +75,13 @@ class FileChannels {
     std::string file_name;                 // the name it was opened under
     // Why a read-only channel got no write access: its writes fail so, a
     // write-protected disk (70) apart from a read-only file (75).
-    int write_refusal = kAccessDenied;
+    int write_refusal = error::kAccessDenied;
   };
 
-  Channel& OpenChannel(int channel, Location location);
+  Channel& OpenChannel(int channel, CallSite location);
   // The name to open `name` under, after the checks that come before any
   // request (64, 55); raises when one fails.
-  std::string CheckedName(std::string_view name, int channel, Location location);
+  std::string CheckedName(std::string_view name, int channel, CallSite location);
   // End a channel's file as Close does; each gives the number of the first
   // failure, 0 when there was none, and always releases the handle.
   int Finish(const Channel& channel, std::optional<std::time_t> stamp);

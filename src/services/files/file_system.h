@@ -1,8 +1,11 @@
 // The narrow seam between the file channels and the operating system: the
 // few requests they make of the current folder, each answered with a result
 // or the program's error number for the kind of failure. One implementation
-// per platform (posix_file_system.cpp); tests put fakes or fault injectors in
-// its place.
+// per platform (posix_file_system.cpp, windows_file_system.cpp); tests put
+// the folder in memory, and wrappers that record or fail requests, in its
+// place. A new request is one more method here, in the folder in memory
+// (tests/support/memory_folder) and in the forwarding wrapper beneath the
+// test wrappers (tests/support/forwarding_file_system).
 #pragma once
 
 #include <cstddef>
@@ -25,7 +28,8 @@ struct FileHandle {
   int value = -1;
 };
 
-// Either a value or an error number (1 to 255) naming the kind of failure.
+// Either a value or an error number naming the kind of failure (error:: in
+// services/fatal/run_end.h).
 template <typename T>
 struct SystemResult {
   std::optional<T> value;
@@ -36,11 +40,30 @@ struct SystemResult {
 // No value, only success or an error number.
 struct SystemStatus {
   int error_number = 0;
+  // The failure was that an entry of the name asked for exists already.
+  bool name_taken = false;
   bool ok() const { return error_number == 0; }
 };
 
 // What a name in the current folder is, links followed.
 enum class EntryKind { Missing, OrdinaryFile, Other };
+
+// The kinds of request the seam serves, one per method below: what a
+// failure's number may depend on, and what test doubles name requests by.
+enum class SystemCall {
+  ListFolder,
+  Probe,
+  Open,
+  Create,
+  Read,
+  Write,
+  SetModified,
+  Sync,
+  Close,
+  Rename,
+  Remove,
+  SyncFolder,
+};
 
 class FileSystem {
  public:
@@ -68,8 +91,11 @@ class FileSystem {
   // Waits until the file's data and metadata are on the disk.
   virtual SystemStatus Sync(FileHandle file) = 0;
   virtual SystemStatus Close(FileHandle file) = 0;
-  // Renames within the current folder, replacing `to` if it is there.
+  // Gives `from` the name `to` within the current folder, in one step, and
+  // never replaces: when an entry named `to` is there (a link included),
+  // the rename fails with `name_taken` and both stay as they were.
   virtual SystemStatus Rename(const std::string& from, const std::string& to) = 0;
+  // Removes the entry `name` (a link itself, not what it points to).
   virtual SystemStatus Remove(const std::string& name) = 0;
   // Waits until the current folder's entries (a rename) are on the disk.
   virtual SystemStatus SyncFolder() = 0;

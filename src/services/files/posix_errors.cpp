@@ -1,74 +1,50 @@
-#include "services/files/posix_errors.h"
-
+// The POSIX table of the translation: every errno the channels tell apart,
+// sorted into the kinds of failure that the error numbers name (error:: in
+// services/fatal/run_end.h): a write-protected disk, a drive that is not
+// ready, a failing disk, refused access, ...
 #include <cerrno>
+
+#include "services/fatal/run_end.h"
+#include "services/files/system_errors.h"
 
 namespace tileswap::files {
 
 namespace {
 
-struct ErrnoTranslation {
-  int errno_value;
-  int number;             // for most calls
-  int number_data_write;  // for a call that puts data on the disk
-};
-
-// Every errno the channels tell apart; the kinds of failure follow the
-// program's list of error numbers (a write-protected disk, a drive that is
-// not ready, a failing disk, refused access, ...).
-constexpr ErrnoTranslation kTranslations[] = {
-    {0, 51, 51},  // a failure without a code
-    {EPERM, 75, 75},
-    {EACCES, 75, 75},
-    {ENOENT, 53, 53},
-    {ENOTDIR, 76, 76},
-    {ENAMETOOLONG, 76, 76},
-    {ELOOP, 76, 76},
-    {EMFILE, 67, 67},
-    {ENFILE, 67, 67},
-    {ENOMEM, 7, 7},
-    {EBADF, 51, 51},
-    {EROFS, 70, 70},
-    {EBUSY, 70, 70},    // held by another program: a sharing violation
-    {ETXTBSY, 70, 70},  // likewise
-    {EAGAIN, 70, 70},   // a lock held elsewhere
-    {EXDEV, 74, 74},
-    {ENODEV, 68, 68},
-    {ENXIO, 71, 71},  // the device is not there: a drive not ready
+constexpr CodeTranslation kTable[] = {
+    {0, error::kInvalidRequest},  // a failure without a code
+    {EPERM, error::kAccessDenied},
+    {EACCES, error::kAccessDenied},
+    {ENOENT, error::kFileNotFound},
+    {ENOTDIR, error::kPathNotFound},
+    {ENAMETOOLONG, error::kPathNotFound},
+    {ELOOP, error::kPathNotFound},
+    {EMFILE, error::kTooManyOpenFiles},
+    {ENFILE, error::kTooManyOpenFiles},
+    {ENOMEM, error::kOutOfMemory},
+    {EBADF, error::kInvalidRequest},
+    {EROFS, error::kWriteProtectedOrLocked},
+    {EBUSY, error::kWriteProtectedOrLocked},    // held by another program: a sharing violation
+    {ETXTBSY, error::kWriteProtectedOrLocked},  // likewise
+    {EAGAIN, error::kWriteProtectedOrLocked},   // a lock held elsewhere
+    {EXDEV, error::kNotSameDevice},
+    {ENODEV, error::kNoSuchDrive},
+    {ENXIO, error::kDriveNotReady},  // the device is not there: a drive not ready
 #ifdef ENOMEDIUM
-    {ENOMEDIUM, 71, 71},
+    {ENOMEDIUM, error::kDriveNotReady},
 #endif
-    {EIO, 72, 72},
-    {ENOSPC, 75, 61},
+    {EIO, error::kDiskError},
+    {ENOSPC, error::kDiskFull},
 #ifdef EDQUOT
-    {EDQUOT, 75, 61},
+    {EDQUOT, error::kDiskFull},
 #endif
-    {EFBIG, 75, 61},
+    {EFBIG, error::kDiskFull},
 };
-
-// "Any other code": the system's codes above the known ones are refusals.
-constexpr int kOtherFailure = 75;
 
 }  // namespace
 
-bool WritesData(SystemCall call) {
-  switch (call) {
-    case SystemCall::Write:
-    case SystemCall::Sync:
-    case SystemCall::Close:
-    case SystemCall::SyncFolder:
-      return true;
-    default:
-      return false;
-  }
-}
-
-int ErrorNumberFor(int errno_value, SystemCall call) {
-  for (const ErrnoTranslation& translation : kTranslations) {
-    if (translation.errno_value == errno_value) {
-      return WritesData(call) ? translation.number_data_write : translation.number;
-    }
-  }
-  return kOtherFailure;
+int ErrorNumberFor(SystemCode code, SystemCall call) {
+  return TranslateCode(kTable, code, call);
 }
 
 }  // namespace tileswap::files

@@ -10,14 +10,14 @@
 #include <csignal>
 #include <string_view>
 
+#include "services/fatal/run_end.h"
 #include "services/files/file_system.h"
-#include "services/files/posix_errors.h"
+#include "services/files/posix_rename.h"
+#include "services/files/system_errors.h"
 
 namespace tileswap::files {
 
 namespace {
-
-constexpr int kNotAnOrdinaryFile = 75;
 
 // The failure of the `call` that just set errno.
 int LastFailure(SystemCall call) {
@@ -89,7 +89,7 @@ class PosixFileSystem final : public FileSystem {
     }
     if (!S_ISREG(status.st_mode)) {
       close(descriptor);
-      return {std::nullopt, kNotAnOrdinaryFile};
+      return {std::nullopt, error::kAccessDenied};
     }
     const int flags = fcntl(descriptor, F_GETFL);
     if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -152,7 +152,9 @@ class PosixFileSystem final : public FileSystem {
   }
 
   SystemStatus Rename(const std::string& from, const std::string& to) override {
-    return StatusOf(rename(from.c_str(), to.c_str()), SystemCall::Rename);
+    const int failure = posix::RenameWithoutReplacing(from.c_str(), to.c_str());
+    if (failure == 0) return {};
+    return {ErrorNumberFor(failure, SystemCall::Rename), failure == EEXIST};
   }
 
   SystemStatus Remove(const std::string& name) override {

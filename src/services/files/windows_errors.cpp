@@ -1,6 +1,11 @@
-#include "services/files/windows_errors.h"
-
+// The Windows table of the translation (GetLastError codes) into the error
+// numbers (error:: in services/fatal/run_end.h). Codes 0 to 33 are the old
+// DOS codes and keep the numbers they always had (14 and 31 included, odd as
+// they look for Windows); the later codes of a known kind join that kind.
 #include <windows.h>
+
+#include "services/fatal/run_end.h"
+#include "services/files/system_errors.h"
 
 namespace tileswap::files {
 
@@ -9,101 +14,73 @@ namespace {
 // Not named by every SDK's headers.
 constexpr DWORD kDiskQuotaExceeded = 1295;
 
-struct CodeTranslation {
-  DWORD code;
-  int number;             // for most calls
-  int number_data_write;  // for a call that puts data on the disk
-};
-
-// The program's whole table in one place. Codes 0 to 33 keep the numbers
-// that they had as DOS codes (14 and 31 included, odd as they look for
-// Windows); the later codes of a known kind join that kind.
-constexpr CodeTranslation kTranslations[] = {
-    {0, 51, 51},  // a failure without a code
-    {ERROR_INVALID_FUNCTION, 75, 75},
-    {ERROR_FILE_NOT_FOUND, 53, 53},
-    {ERROR_PATH_NOT_FOUND, 76, 76},
-    {ERROR_TOO_MANY_OPEN_FILES, 67, 67},
-    {ERROR_ACCESS_DENIED, 75, 75},
-    {ERROR_INVALID_HANDLE, 51, 51},
-    {ERROR_ARENA_TRASHED, 241, 241},
-    {ERROR_NOT_ENOUGH_MEMORY, 7, 7},
-    {ERROR_INVALID_BLOCK, 241, 241},
-    {ERROR_BAD_ENVIRONMENT, 241, 241},
-    {ERROR_BAD_FORMAT, 51, 51},
-    {ERROR_INVALID_ACCESS, 51, 51},
-    {ERROR_INVALID_DATA, 51, 51},
-    {14, 68, 68},  // reserved in DOS
-    {ERROR_INVALID_DRIVE, 68, 68},
-    {ERROR_CURRENT_DIRECTORY, 75, 75},
-    {ERROR_NOT_SAME_DEVICE, 74, 74},
-    {ERROR_NO_MORE_FILES, 53, 53},
-    {ERROR_WRITE_PROTECT, 70, 70},
-    {ERROR_BAD_UNIT, 68, 68},
-    {ERROR_NOT_READY, 71, 71},
-    {ERROR_BAD_COMMAND, 51, 51},
-    {ERROR_CRC, 72, 72},
-    {ERROR_BAD_LENGTH, 51, 51},
-    {ERROR_SEEK, 72, 72},
-    {ERROR_NOT_DOS_DISK, 72, 72},
-    {ERROR_SECTOR_NOT_FOUND, 72, 72},
-    {ERROR_OUT_OF_PAPER, 27, 27},
-    {ERROR_WRITE_FAULT, 72, 72},
-    {ERROR_READ_FAULT, 72, 72},
-    {ERROR_GEN_FAILURE, 57, 57},
-    {ERROR_SHARING_VIOLATION, 70, 70},
-    {ERROR_LOCK_VIOLATION, 70, 70},
+constexpr CodeTranslation kTable[] = {
+    {0, error::kInvalidRequest},  // a failure without a code
+    {ERROR_INVALID_FUNCTION, error::kAccessDenied},
+    {ERROR_FILE_NOT_FOUND, error::kFileNotFound},
+    {ERROR_PATH_NOT_FOUND, error::kPathNotFound},
+    {ERROR_TOO_MANY_OPEN_FILES, error::kTooManyOpenFiles},
+    {ERROR_ACCESS_DENIED, error::kAccessDenied},
+    {ERROR_INVALID_HANDLE, error::kInvalidRequest},
+    {ERROR_ARENA_TRASHED, error::kSystemMemoryDamaged},
+    {ERROR_NOT_ENOUGH_MEMORY, error::kOutOfMemory},
+    {ERROR_INVALID_BLOCK, error::kSystemMemoryDamaged},
+    {ERROR_BAD_ENVIRONMENT, error::kSystemMemoryDamaged},
+    {ERROR_BAD_FORMAT, error::kInvalidRequest},
+    {ERROR_INVALID_ACCESS, error::kInvalidRequest},
+    {ERROR_INVALID_DATA, error::kInvalidRequest},
+    {14, error::kNoSuchDrive},  // reserved in DOS
+    {ERROR_INVALID_DRIVE, error::kNoSuchDrive},
+    {ERROR_CURRENT_DIRECTORY, error::kAccessDenied},
+    {ERROR_NOT_SAME_DEVICE, error::kNotSameDevice},
+    {ERROR_NO_MORE_FILES, error::kFileNotFound},
+    {ERROR_WRITE_PROTECT, error::kWriteProtectedOrLocked},
+    {ERROR_BAD_UNIT, error::kNoSuchDrive},
+    {ERROR_NOT_READY, error::kDriveNotReady},
+    {ERROR_BAD_COMMAND, error::kInvalidRequest},
+    {ERROR_CRC, error::kDiskError},
+    {ERROR_BAD_LENGTH, error::kInvalidRequest},
+    {ERROR_SEEK, error::kDiskError},
+    {ERROR_NOT_DOS_DISK, error::kDiskError},
+    {ERROR_SECTOR_NOT_FOUND, error::kDiskError},
+    {ERROR_OUT_OF_PAPER, error::kOutOfPaper},
+    {ERROR_WRITE_FAULT, error::kDiskError},
+    {ERROR_READ_FAULT, error::kDiskError},
+    {ERROR_GEN_FAILURE, error::kDeviceFailure},
+    {ERROR_SHARING_VIOLATION, error::kWriteProtectedOrLocked},
+    {ERROR_LOCK_VIOLATION, error::kWriteProtectedOrLocked},
     // A full disk or quota.
-    {ERROR_HANDLE_DISK_FULL, 75, 61},
-    {ERROR_DISK_FULL, 75, 61},
-    {kDiskQuotaExceeded, 75, 61},
+    {ERROR_HANDLE_DISK_FULL, error::kDiskFull},
+    {ERROR_DISK_FULL, error::kDiskFull},
+    {kDiskQuotaExceeded, error::kDiskFull},
     // A name or path that cannot be.
-    {ERROR_INVALID_NAME, 76, 76},
-    {ERROR_BAD_PATHNAME, 76, 76},
-    {ERROR_FILENAME_EXCED_RANGE, 76, 76},
-    {ERROR_DIRECTORY, 76, 76},
+    {ERROR_INVALID_NAME, error::kPathNotFound},
+    {ERROR_BAD_PATHNAME, error::kPathNotFound},
+    {ERROR_FILENAME_EXCED_RANGE, error::kPathNotFound},
+    {ERROR_DIRECTORY, error::kPathNotFound},
     // Out of memory or system resources (Windows' own out-of-memory code
     // is 14, which keeps its DOS number above).
-    {ERROR_NO_SYSTEM_RESOURCES, 7, 7},
-    {ERROR_NOT_ENOUGH_QUOTA, 7, 7},
-    {ERROR_COMMITMENT_LIMIT, 7, 7},
+    {ERROR_NO_SYSTEM_RESOURCES, error::kOutOfMemory},
+    {ERROR_NOT_ENOUGH_QUOTA, error::kOutOfMemory},
+    {ERROR_COMMITMENT_LIMIT, error::kOutOfMemory},
     // Held by another program.
-    {ERROR_DRIVE_LOCKED, 70, 70},
-    {ERROR_USER_MAPPED_FILE, 70, 70},
+    {ERROR_DRIVE_LOCKED, error::kWriteProtectedOrLocked},
+    {ERROR_USER_MAPPED_FILE, error::kWriteProtectedOrLocked},
     // A device that is not there or not ready.
-    {ERROR_DEV_NOT_EXIST, 68, 68},
-    {ERROR_NO_MEDIA_IN_DRIVE, 71, 71},
-    {ERROR_DEVICE_NOT_CONNECTED, 71, 71},
+    {ERROR_DEV_NOT_EXIST, error::kNoSuchDrive},
+    {ERROR_NO_MEDIA_IN_DRIVE, error::kDriveNotReady},
+    {ERROR_DEVICE_NOT_CONNECTED, error::kDriveNotReady},
     // A failing disk.
-    {ERROR_IO_DEVICE, 72, 72},
-    {ERROR_UNRECOGNIZED_MEDIA, 72, 72},
-    {ERROR_FILE_CORRUPT, 72, 72},
-    {ERROR_DISK_CORRUPT, 72, 72},
+    {ERROR_IO_DEVICE, error::kDiskError},
+    {ERROR_UNRECOGNIZED_MEDIA, error::kDiskError},
+    {ERROR_FILE_CORRUPT, error::kDiskError},
+    {ERROR_DISK_CORRUPT, error::kDiskError},
 };
-
-// "Any code above 33": refusals.
-constexpr int kOtherFailure = 75;
-
-bool PutsDataOnDisk(WindowsCall call) {
-  switch (call) {
-    case WindowsCall::Write:
-    case WindowsCall::Flush:
-    case WindowsCall::Close:
-      return true;
-    default:
-      return false;
-  }
-}
 
 }  // namespace
 
-int ErrorNumberForWindowsCode(std::uint32_t code, WindowsCall call) {
-  for (const CodeTranslation& translation : kTranslations) {
-    if (translation.code == code) {
-      return PutsDataOnDisk(call) ? translation.number_data_write : translation.number;
-    }
-  }
-  return kOtherFailure;
+int ErrorNumberFor(SystemCode code, SystemCall call) {
+  return TranslateCode(kTable, code, call);
 }
 
 }  // namespace tileswap::files

@@ -6,25 +6,24 @@
 #include <map>
 #include <string_view>
 
+#include "services/fatal/run_end.h"
 #include "services/files/file_system.h"
-#include "services/files/windows_errors.h"
+#include "services/files/system_errors.h"
 
 namespace tileswap::files {
 
 namespace {
-
-constexpr int kNotAnOrdinaryFile = 75;
 
 // Seconds from 1601-01-01, where FILETIME counts from, to 1970-01-01.
 constexpr std::int64_t kEpochDifferenceSeconds = 11'644'473'600;
 constexpr std::int64_t kFileTimeTicksPerSecond = 10'000'000;
 
 // The failure of the `call` that just set the last error.
-int LastFailure(WindowsCall call) {
-  return ErrorNumberForWindowsCode(GetLastError(), call);
+int LastFailure(SystemCall call) {
+  return ErrorNumberFor(GetLastError(), call);
 }
 
-SystemStatus StatusOf(BOOL succeeded, WindowsCall call) {
+SystemStatus StatusOf(BOOL succeeded, SystemCall call) {
   return succeeded ? SystemStatus{} : SystemStatus{LastFailure(call)};
 }
 
@@ -105,14 +104,14 @@ class WindowsFileSystem final : public FileSystem {
     if (search == INVALID_HANDLE_VALUE) {
       // A folder without entries (a drive's root) has no match at all.
       if (GetLastError() == ERROR_FILE_NOT_FOUND) return {std::move(names), 0};
-      return {std::nullopt, LastFailure(WindowsCall::ListFolder)};
+      return {std::nullopt, LastFailure(SystemCall::ListFolder)};
     }
     int failure = 0;
     do {
       const std::wstring_view name = entry.cFileName;
       if (name != L"." && name != L"..") names.push_back(Utf8(name));
     } while (FindNextFileW(search, &entry));
-    if (GetLastError() != ERROR_NO_MORE_FILES) failure = LastFailure(WindowsCall::ListFolder);
+    if (GetLastError() != ERROR_NO_MORE_FILES) failure = LastFailure(SystemCall::ListFolder);
     FindClose(search);
     if (failure != 0) return {std::nullopt, failure};
     return {std::move(names), 0};
@@ -131,11 +130,11 @@ class WindowsFileSystem final : public FileSystem {
   SystemResult<FileHandle> OpenExisting(const std::string& name, ChannelAccess access) override {
     const HANDLE file = CreateFileW(Wide(name).c_str(), DesiredAccess(access), kShareAll, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {std::nullopt, LastFailure(WindowsCall::Open)};
+    if (file == INVALID_HANDLE_VALUE) return {std::nullopt, LastFailure(SystemCall::Open)};
     // A device name (CON, NUL, a pipe) opens too, but it is no file.
     if (!IsDisk(file)) {
       CloseHandle(file);
-      return {std::nullopt, kNotAnOrdinaryFile};
+      return {std::nullopt, error::kAccessDenied};
     }
     return {Keep(file), 0};
   }
@@ -144,7 +143,7 @@ class WindowsFileSystem final : public FileSystem {
     // CREATE_NEW refuses any entry of the name that is already there.
     const HANDLE file = CreateFileW(Wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {std::nullopt, LastFailure(WindowsCall::Create)};
+    if (file == INVALID_HANDLE_VALUE) return {std::nullopt, LastFailure(SystemCall::Create)};
     return {Keep(file), 0};
   }
 
@@ -156,7 +155,7 @@ class WindowsFileSystem final : public FileSystem {
       // A read from a position at or beyond the end reports the end as a
       // failure when the position is given; it is simply nothing to read.
       if (GetLastError() == ERROR_HANDLE_EOF) return {std::size_t{0}, 0};
-      return {std::nullopt, LastFailure(WindowsCall::Read)};
+      return {std::nullopt, LastFailure(SystemCall::Read)};
     }
     return {std::size_t{got}, 0};
   }
@@ -174,7 +173,7 @@ class WindowsFileSystem final : public FileSystem {
       // answer that with 61.
       const DWORD code = GetLastError();
       if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) return {std::size_t{put}, 0};
-      return {std::nullopt, LastFailure(WindowsCall::Write)};
+      return {std::nullopt, LastFailure(SystemCall::Write)};
     }
     return {std::size_t{put}, 0};
   }
@@ -188,32 +187,33 @@ class WindowsFileSystem final : public FileSystem {
     }
     // The creation and access times stay.
     return StatusOf(SetFileTime(HandleOf(file), nullptr, nullptr, &modified),
-                    WindowsCall::SetModified);
+                    SystemCall::SetModified);
   }
 
   SystemStatus Sync(FileHandle file) override {
-    return StatusOf(FlushFileBuffers(HandleOf(file)), WindowsCall::Flush);
+    return StatusOf(FlushFileBuffers(HandleOf(file)), SystemCall::Sync);
   }
 
   SystemStatus Close(FileHandle file) override {
     const auto found = handles_.find(file.value);
-    if (found == handles_.end())
-      return {ErrorNumberForWindowsCode(ERROR_INVALID_HANDLE, WindowsCall::Close)};
+    if (found == handles_.end()) return {ErrorNumberFor(ERROR_INVALID_HANDLE, SystemCall::Close)};
     const HANDLE handle = found->second;
     handles_.erase(found);
-    return StatusOf(CloseHandle(handle), WindowsCall::Close);
+    return StatusOf(CloseHandle(handle), SystemCall::Close);
   }
 
   SystemStatus Rename(const std::string& from, const std::string& to) override {
-    // Write-through: the rename is on the disk when the call returns, which
-    // is what SyncFolder would otherwise have to wait for.
-    return StatusOf(MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
-                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH),
-                    WindowsCall::Rename);
+    // Without MOVEFILE_REPLACE_EXISTING an entry of the new name is never
+    // replaced. Write-through: the rename is on the disk when the call
+    // returns, which is what SyncFolder would otherwise have to wait for.
+    if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return {};
+    const DWORD code = GetLastError();
+    return {ErrorNumberFor(code, SystemCall::Rename),
+            code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS};
   }
 
   SystemStatus Remove(const std::string& name) override {
-    return StatusOf(DeleteFileW(Wide(name).c_str()), WindowsCall::Remove);
+    return StatusOf(DeleteFileW(Wide(name).c_str()), SystemCall::Remove);
   }
 
   SystemStatus SyncFolder() override {

@@ -1,5 +1,5 @@
-// The date and time texts: how a clock reading is written, and which texts
-// are read back as which date or time.
+// The date and time texts: which texts are read as which date or time, and
+// which are refused.
 #include "services/clock/clock_text.h"
 
 #include <gtest/gtest.h>
@@ -12,38 +12,10 @@
 namespace tileswap::clock {
 namespace {
 
-TEST(DateTextTest, WritesMonthDayAndFourDigitYear) {
-  const struct {
-    CalendarDate date;
-    const char* text;
-  } cases[] = {
-      {{1980, 1, 1}, "01-01-1980"}, {{1996, 4, 19}, "04-19-1996"}, {{1999, 12, 31}, "12-31-1999"},
-      {{2000, 1, 1}, "01-01-2000"}, {{2009, 10, 5}, "10-05-2009"}, {{2099, 12, 31}, "12-31-2099"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    // The time of day, however late, does not move the date.
-    EXPECT_EQ(DateText({c.date, {23, 59, 59}, 99}), c.text);
-  }
-}
-
-TEST(TimeTextTest, RoundsToTheNearestSecondWithinTheDay) {
-  const struct {
-    TimeOfDay time;
-    int hundredths;
-    const char* text;
-  } cases[] = {
-      {{0, 0, 0}, 0, "00:00:00"},     {{9, 5, 7}, 0, "09:05:07"},
-      {{12, 34, 56}, 49, "12:34:56"}, {{12, 34, 56}, 50, "12:34:57"},
-      {{12, 34, 56}, 99, "12:34:57"}, {{13, 30, 59}, 50, "13:31:00"},
-      {{12, 59, 59}, 50, "13:00:00"}, {{23, 59, 59}, 49, "23:59:59"},
-      {{23, 59, 59}, 50, "00:00:00"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(TimeText({{1996, 4, 19}, c.time, c.hundredths}), c.text);
-  }
-}
+// The parsers serve constants at compile time.
+static_assert(ParseDate("04-19-1996") == CalendarDate{1996, 4, 19});
+static_assert(ParseTime("13:30:30") == TimeOfDay{13, 30, 30});
+static_assert(!ParseDate("13-01-1996") && !ParseTime("24:00:00"));
 
 TEST(ParseDateTest, ReadsMonthDayYearWithEitherSeparator) {
   const struct {

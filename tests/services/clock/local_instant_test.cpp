@@ -1,5 +1,5 @@
-// The instant a local date and time name, and the reading of the clock, each
-// under several time zones so that the machine's own zone does not matter.
+// The instant a local date and time name, under several time zones so that
+// the machine's own zone does not matter.
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -69,33 +69,6 @@ TEST(LocalInstantTest, NothingForDatesTheCalendarCannotHold) {
   EXPECT_EQ(LocalInstant({INT_MIN, 1, 1}, {}), std::nullopt);
   EXPECT_EQ(LocalInstant({2000, INT_MIN, 1}, {}), std::nullopt);
   EXPECT_EQ(LocalInstant({INT_MAX, INT_MAX, 1}, {}), std::nullopt);
-}
-
-// Hundredths of a second since 1970 of a system clock sample.
-long long HundredthsOf(const timespec& sample) {
-  return static_cast<long long>(sample.tv_sec) * 100 + sample.tv_nsec / 10'000'000;
-}
-
-TEST(ReadClockTest, ReadsTheLocalDateAndTimeOfNow) {
-  // Zones without daylight saving, so that every local time names one instant.
-  for (const char* zone_name : {kUtc, kIndia}) {
-    SCOPED_TRACE(zone_name);
-    const ScopedTimeZone zone(zone_name);
-    timespec before{};
-    timespec after{};
-    ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &before), 0);
-    const ClockReading reading = ReadClock();
-    ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &after), 0);
-
-    EXPECT_GE(reading.hundredths, 0);
-    EXPECT_LE(reading.hundredths, 99);
-    EXPECT_EQ(ParseTime(TimeText({reading.date, reading.time, 0})), reading.time);
-    const std::optional<std::time_t> instant = LocalInstant(reading.date, reading.time);
-    ASSERT_TRUE(instant.has_value());
-    const long long read = static_cast<long long>(*instant) * 100 + reading.hundredths;
-    EXPECT_LE(HundredthsOf(before), read);
-    EXPECT_LE(read, HundredthsOf(after));
-  }
 }
 
 }  // namespace

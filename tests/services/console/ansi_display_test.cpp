@@ -15,9 +15,10 @@
 #include "services/console/text_console.h"
 #include "services/files/file_channels.h"
 #include "string_sink.h"
-#include "support/memory_file_system.h"
+#include "support/memory_folder.h"
 #include "support/pty_terminal.h"
 #include "support/scripted_keyboard.h"
+#include "support/test_bytes.h"
 
 namespace tileswap::console {
 namespace {
@@ -25,7 +26,7 @@ namespace {
 using tileswap::testing::TerminalEmulator;
 using tileswap::testing::TerminalPosition;
 
-constexpr Location kSite{1};
+constexpr CallSite kSite{1};
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
 
@@ -443,9 +444,11 @@ TEST(AnsiDisplay, TheUsageScreenCostsLittleMoreThanItsText) {
 
 TEST(AnsiDisplay, TheLongestScreenCostsLittleMoreThanItsText) {
   // An add that makes the backup first: its screen scrolls the title away.
-  tileswap::testing::MemoryFileSystem folder;
-  folder.entries["DUKE3D.GRP"].bytes = tileswap::testing::PatternBytes(16'600'000, 1);
-  folder.entries["TILESWAP.DA1"].bytes = tileswap::testing::PatternBytes(266'240, 2);
+  tileswap::testing::MemoryFolder folder;
+  folder.PutFile("DUKE3D.GRP",
+                 tileswap::testing::PagedBytes(tileswap::testing::PatternBytes(16'600'000, 1)));
+  folder.PutFile("TILESWAP.DA1",
+                 tileswap::testing::PagedBytes(tileswap::testing::PatternBytes(266'240, 2)));
   files::FileChannels files(folder);
   Rig rig(kColumns, Tty::AddsCarriageReturns);
   const auto status = front::Run(rig.console, files, " A");

@@ -13,7 +13,7 @@
 namespace tileswap::console {
 namespace {
 
-constexpr Location kSite{1};
+constexpr CallSite kSite{1};
 
 struct PlainRig {
   PlainRig() { keyboard.Type('k'); }

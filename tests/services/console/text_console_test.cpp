@@ -15,7 +15,7 @@ namespace {
 using testing::RecordingDisplay;
 using testing::ScriptedKeyboard;
 
-constexpr Location kSomewhere{42};
+constexpr CallSite kSomewhere{42};
 
 class TextConsoleTest : public ::testing::Test {
  protected:

@@ -8,24 +8,24 @@
 #include <functional>
 #include <string_view>
 
-#include "fake_file_system.h"
+#include "support/failure_of.h"
+#include "support/fault_injector.h"
+#include "support/memory_folder.h"
+#include "support/request_recorder.h"
+#include "support/test_bytes.h"
 
 namespace tileswap::files {
 namespace {
 
+using testing::BytesOf;
 using ::testing::ElementsAre;
-using testing::FakeFileSystem;
+using testing::FailureOf;
 using ::testing::IsEmpty;
+using testing::PagedBytes;
 
-constexpr Location kHere{77};
-constexpr Location kSetup{1};
-
-std::vector<std::byte> BytesOf(std::string_view text) {
-  std::vector<std::byte> bytes;
-  for (char letter : text)
-    bytes.push_back(static_cast<std::byte>(letter));
-  return bytes;
-}
+constexpr CallSite kHere{77};
+constexpr CallSite kSetup{1};
+constexpr std::time_t kPutStamp = 800'000'000;
 
 std::vector<std::byte> Counting(std::size_t size) {
   std::vector<std::byte> bytes(size);
@@ -34,23 +34,30 @@ std::vector<std::byte> Counting(std::size_t size) {
   return bytes;
 }
 
-// The failure that `action` raised, if any.
-std::optional<ServiceFailure> FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ServiceFailure& failure) {
-    return failure;
-  }
-  return std::nullopt;
-}
-
 MATCHER_P(IsFailure, number, "") {
   return arg && arg->error_number == number && arg->location == kHere;
 }
 
+// The channels over a folder in memory, faults injected beneath a record of
+// every request, so that failing requests are recorded too.
 class FileChannelsTest : public ::testing::Test {
  protected:
-  FakeFileSystem system;
+  void Put(const std::string& name, const std::vector<std::byte>& bytes) {
+    folder.PutFile(name, PagedBytes(bytes), kPutStamp);
+  }
+  std::vector<std::byte> Contents(const std::string& name) const {
+    return folder.Bytes(name).All();
+  }
+  // Fails the next requests of the kind `call` with these numbers, in turn.
+  void Refuse(SystemCall call, const std::vector<int>& numbers) {
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      faults.FailAt(call, system.Count(call) + static_cast<int>(i) + 1, {numbers[i]});
+    }
+  }
+
+  testing::MemoryFolder folder;
+  testing::FaultInjector faults{folder};
+  testing::RequestRecorder system{faults};
   FileChannels channels{system};
 };
 
@@ -58,7 +65,7 @@ class FileChannelsTest : public ::testing::Test {
 
 struct FallbackCase {
   const char* name;
-  std::deque<int> refusals;
+  std::vector<int> refusals;
   std::optional<ChannelAccess> granted;  // empty: the open fails
   int failure = 0;
 };
@@ -68,26 +75,26 @@ class AccessFallbackTest : public FileChannelsTest,
 
 TEST_P(AccessFallbackTest, TriesReadWriteThenWriteOnlyThenReadOnly) {
   const FallbackCase& c = GetParam();
-  system.Put("DUKE3D.GRP", BytesOf("archive"));
-  system.refusals["open"] = c.refusals;
+  Put("DUKE3D.GRP", BytesOf("archive"));
+  Refuse(SystemCall::Open, c.refusals);
 
   const auto failure = FailureOf([&] { channels.Open("DUKE3D.GRP", 2, kHere); });
 
   const std::vector<std::string> all_tries = {
       "open DUKE3D.GRP ReadWrite", "open DUKE3D.GRP WriteOnly", "open DUKE3D.GRP ReadOnly"};
+  // The last try is the access granted, when one is.
   const std::size_t tries = c.granted ? c.refusals.size() + 1 : 3;
-  EXPECT_EQ(system.Requests("open"),
+  EXPECT_EQ(system.Log(SystemCall::Open),
             std::vector<std::string>(all_tries.begin(), all_tries.begin() + tries));
-  EXPECT_THAT(system.Requests("create"), IsEmpty());
+  EXPECT_THAT(system.Log(SystemCall::Create), IsEmpty());
   if (c.granted) {
     EXPECT_FALSE(failure.has_value());
-    ASSERT_EQ(system.open_access.size(), 1u);
-    EXPECT_EQ(system.open_access.begin()->second, *c.granted);
+    EXPECT_EQ(folder.OpenHandles(), 1u);
     EXPECT_EQ(channels.OpenCount(), 1u);
   } else {
     EXPECT_THAT(failure, IsFailure(c.failure)) << "the number of the last refusal";
     EXPECT_EQ(channels.OpenCount(), 0u);
-    EXPECT_THAT(system.open_access, IsEmpty());
+    EXPECT_EQ(folder.OpenHandles(), 0u);
   }
 }
 
@@ -102,27 +109,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FileChannelsTest, MissingFileIsCreatedEmptyUnderTheUpperCaseName) {
   channels.Open("new.dat", 1, kHere);
-  EXPECT_EQ(system.Requests("open"), std::vector<std::string>{"open NEW.DAT ReadWrite"});
-  EXPECT_EQ(system.Requests("create"), std::vector<std::string>{"create NEW.DAT"});
-  ASSERT_EQ(system.open_access.size(), 1u);
-  EXPECT_EQ(system.open_access.begin()->second, ChannelAccess::ReadWrite);
+  EXPECT_EQ(system.Log(SystemCall::Open), std::vector<std::string>{"open NEW.DAT ReadWrite"});
+  EXPECT_EQ(system.Log(SystemCall::Create), std::vector<std::string>{"create NEW.DAT"});
 
   channels.Close(1, kHere);
-  ASSERT_EQ(system.entries.size(), 1u);
-  EXPECT_THAT(system.entries.at("NEW.DAT").bytes, IsEmpty());
-  EXPECT_THAT(system.Requests("stamp"), IsEmpty()) << "a file never written keeps its time";
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"NEW.DAT"});
+  EXPECT_EQ(folder.Bytes("NEW.DAT").Size(), 0u);
+  EXPECT_THAT(system.Log(SystemCall::SetModified), IsEmpty())
+      << "a file never written keeps its time";
 }
 
 TEST_F(FileChannelsTest, FailedCreationEndsTheOpenWithItsNumberAndNoOtherAccess) {
-  system.refusals["create"] = {70};
+  Refuse(SystemCall::Create, {70});
   EXPECT_THAT(FailureOf([&] { channels.Open("TILESWAP.DA2", 2, kHere); }), IsFailure(70));
-  EXPECT_EQ(system.Requests("open").size(), 1u);
+  EXPECT_EQ(system.Log(SystemCall::Open).size(), 1u);
   EXPECT_EQ(channels.OpenCount(), 0u);
 }
 
 TEST_F(FileChannelsTest, NameLongerThan255IsCut) {
   channels.Open(std::string(300, 'a'), 1, kHere);
-  EXPECT_EQ(system.Requests("create"), std::vector<std::string>{"create " + std::string(255, 'A')});
+  EXPECT_EQ(system.Log(SystemCall::Create),
+            std::vector<std::string>{"create " + std::string(255, 'A')});
 }
 
 // --- Names matched without regard to case ---------------------------------
@@ -138,8 +145,11 @@ class NameMatchingTest : public FileChannelsTest, public ::testing::WithParamInt
  protected:
   void SetUp() override {
     for (const auto& [name, ordinary] : GetParam().entries) {
-      system.Put(name, BytesOf(name));
-      system.entries[name].ordinary = ordinary;
+      if (ordinary) {
+        Put(name, BytesOf(name));
+      } else {
+        folder.PutDirectory(name);
+      }
     }
   }
 };
@@ -150,8 +160,9 @@ TEST_P(NameMatchingTest, FileExistsAndOpenPickTheSameEntry) {
   if (!c.found) return;
 
   channels.Open(c.asked, 1, kHere);
-  EXPECT_EQ(system.Requests("open"), std::vector<std::string>{"open " + *c.found + " ReadWrite"});
-  EXPECT_THAT(system.Requests("create"), IsEmpty()) << "no second file beside it";
+  EXPECT_EQ(system.Log(SystemCall::Open),
+            std::vector<std::string>{"open " + *c.found + " ReadWrite"});
+  EXPECT_THAT(system.Log(SystemCall::Create), IsEmpty()) << "no second file beside it";
   EXPECT_EQ(channels.Read(1, 100, kHere), BytesOf(*c.found));
 }
 
@@ -185,11 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileChannelsTest, FolderThatCannotBeListedIsNoAnswerAndNoNewFile) {
-  system.Put("duke3d.grp", BytesOf("archive"));
-  system.refusals["list"] = {72, 72};
+  Put("duke3d.grp", BytesOf("archive"));
+  Refuse(SystemCall::ListFolder, {72, 72});
   EXPECT_FALSE(channels.FileExists("DUKE3D.GRP"));
   EXPECT_THAT(FailureOf([&] { channels.Open("DUKE3D.GRP", 1, kHere); }), IsFailure(72));
-  EXPECT_THAT(system.Requests("create"), IsEmpty());
+  EXPECT_THAT(system.Log(SystemCall::Create), IsEmpty());
 }
 
 // --- Failures the channels find themselves --------------------------------
@@ -203,12 +214,12 @@ struct OwnErrorCase {
 class OwnErrorTest : public FileChannelsTest, public ::testing::WithParamInterface<OwnErrorCase> {};
 
 TEST_P(OwnErrorTest, RaisesBeforeAskingTheSystem) {
-  system.Put("DATA", Counting(10));
+  Put("DATA", Counting(10));
   channels.Open("DATA", 1, kSetup);
-  const std::size_t requests_before = system.log.size();
+  const std::size_t requests_before = system.Requests().size();
 
   EXPECT_THAT(FailureOf([&] { GetParam().action(channels); }), IsFailure(GetParam().number));
-  EXPECT_THAT(system.LogFrom(requests_before), IsEmpty());
+  EXPECT_THAT(system.Log(requests_before), IsEmpty());
   EXPECT_EQ(channels.OpenCount(), 1u) << "the open channel is left as it was";
 }
 
@@ -236,68 +247,73 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FileChannelsTest, EachReadAndWriteIsOneRequestAtThePosition) {
   const std::vector<std::byte> data = Counting(100);
-  system.Put("DATA", data);
+  Put("DATA", data);
   channels.Open("DATA", 1, kHere);
   channels.Seek(1, 10, kHere);
   EXPECT_EQ(channels.Read(1, 5, kHere),
             std::vector<std::byte>(data.begin() + 10, data.begin() + 15));
   EXPECT_EQ(channels.Read(1, 32750, kHere).size(), 85u) << "what is left, no failure";
   EXPECT_THAT(channels.Read(1, 1024, kHere), IsEmpty());
-  EXPECT_THAT(system.Requests("read"),
-              ElementsAre("read 5 at 10", "read 32750 at 15", "read 1024 at 100"));
+  EXPECT_THAT(system.Log(SystemCall::Read),
+              ElementsAre("read DATA 5 at 10", "read DATA 32750 at 15", "read DATA 1024 at 100"));
 
   channels.Open("OUT", 2, kHere);
   channels.Write(2, BytesOf("abc"), kHere);
   channels.Write(2, BytesOf("de"), kHere);
-  EXPECT_THAT(system.Requests("write"), ElementsAre("write 3 at 0", "write 2 at 3"));
-  EXPECT_EQ(system.entries.at("OUT").bytes, BytesOf("abcde"));
+  EXPECT_THAT(system.Log(SystemCall::Write), ElementsAre("write OUT 3 at 0", "write OUT 2 at 3"));
+  EXPECT_EQ(Contents("OUT"), BytesOf("abcde"));
 }
 
 TEST_F(FileChannelsTest, ShortWriteKeepsItsBytesAdvancesAndRaisesDiskFull) {
   channels.Open("OUT", 2, kHere);
-  system.room = 600;
+  folder.room = 600;
   EXPECT_THAT(FailureOf([&] { channels.Write(2, Counting(1024), kHere); }), IsFailure(61));
-  EXPECT_EQ(system.entries.at("OUT").bytes, Counting(600));
+  EXPECT_EQ(Contents("OUT"), Counting(600));
 
-  system.room.reset();
+  folder.room.reset();
   channels.Write(2, BytesOf("x"), kHere);
-  EXPECT_THAT(system.Requests("write"), ElementsAre("write 1024 at 0", "write 1 at 600"));
+  EXPECT_THAT(system.Log(SystemCall::Write),
+              ElementsAre("write OUT 1024 at 0", "write OUT 1 at 600"));
   channels.EndRun();
-  EXPECT_TRUE(system.entries.at("OUT").stamped_now) << "a cut-short file takes the time of its end";
+  EXPECT_EQ(folder.Modified("OUT"), folder.now) << "a cut-short file takes the time of its end";
 }
 
 TEST_F(FileChannelsTest, WriteOnReadOnlyChannelIsDeniedWithoutARequest) {
-  system.Put("DUKE3D.GRP", BytesOf("archive"));
-  system.refusals["open"] = {75, 75};
+  Put("DUKE3D.GRP", BytesOf("archive"));
+  Refuse(SystemCall::Open, {75, 75});
   channels.Open("DUKE3D.GRP", 2, kHere);
 
   EXPECT_THAT(FailureOf([&] { channels.Write(2, BytesOf("x"), kHere); }), IsFailure(75));
-  EXPECT_THAT(system.Requests("write"), IsEmpty());
+  EXPECT_THAT(system.Log(SystemCall::Write), IsEmpty());
   EXPECT_EQ(channels.Read(2, 100, kHere), BytesOf("archive")) << "reading still works";
   channels.Close(2, kHere);
-  EXPECT_THAT(system.Requests("stamp"), IsEmpty()) << "nothing was written: the time stays";
+  EXPECT_THAT(system.Log(SystemCall::SetModified), IsEmpty())
+      << "nothing was written: the time stays";
+  EXPECT_EQ(folder.Modified("DUKE3D.GRP"), kPutStamp);
 }
 
 TEST_F(FileChannelsTest, ReadOnWriteOnlyChannelIsDeniedWithoutARequest) {
-  system.Put("DATA", BytesOf("data"));
-  system.refusals["open"] = {75};
+  Put("DATA", BytesOf("data"));
+  Refuse(SystemCall::Open, {75});
   channels.Open("DATA", 1, kHere);
   EXPECT_THAT(FailureOf([&] { channels.Read(1, 4, kHere); }), IsFailure(75));
-  EXPECT_THAT(system.Requests("read"), IsEmpty());
+  EXPECT_THAT(system.Log(SystemCall::Read), IsEmpty());
 }
 
 TEST_F(FileChannelsTest, EmptyWriteChangesNothingAndDoesNotCountAsWritten) {
-  system.Put("DATA", BytesOf("data"));
+  Put("DATA", BytesOf("data"));
   channels.Open("DATA", 2, kHere);
   channels.Seek(2, 2, kHere);
   channels.Write(2, {}, kHere);
   channels.Seek(2, 1000, kHere);
   channels.Write(2, {}, kHere);
   channels.Close(2, kHere);
-  EXPECT_EQ(system.entries.at("DATA").bytes, BytesOf("data"));
-  EXPECT_THAT(system.Requests("write"), ElementsAre("write 0 at 2", "write 0 at 1000"))
+  EXPECT_EQ(Contents("DATA"), BytesOf("data"));
+  EXPECT_THAT(system.Log(SystemCall::Write),
+              ElementsAre("write DATA 0 at 2", "write DATA 0 at 1000"))
       << "each Write is one request, an empty one too";
-  EXPECT_THAT(system.Requests("stamp"), IsEmpty());
+  EXPECT_THAT(system.Log(SystemCall::SetModified), IsEmpty());
+  EXPECT_EQ(folder.Modified("DATA"), kPutStamp);
 }
 
 // --- Close and its time stamp ---------------------------------------------
@@ -313,71 +329,80 @@ class CloseTest : public FileChannelsTest, public ::testing::WithParamInterface<
 
 TEST_P(CloseTest, StampsOnlyWhatWasWrittenOrGivenAStamp) {
   const CloseCase& c = GetParam();
-  system.Put("DATA", BytesOf("data"));
-  channels.Open("DATA", 2, kHere);  // handle 3
+  Put("DATA", BytesOf("data"));
+  channels.Open("DATA", 2, kHere);
   if (c.write) channels.Write(2, BytesOf("x"), kHere);
-  const std::size_t before = system.log.size();
+  const std::size_t before = system.Requests().size();
 
   channels.Close(2, kHere, c.stamp);
-  EXPECT_EQ(system.LogFrom(before), c.requests);
+  EXPECT_EQ(system.Log(before), c.requests);
   EXPECT_EQ(channels.OpenCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Channels, CloseTest,
-    ::testing::Values(
-        CloseCase{
-            "WrittenTakesTheTimeOfClose", true, std::nullopt, {"stamp 3 now", "sync 3", "close 3"}},
-        CloseCase{
-            "WrittenTakesTheStamp", true, 829'999'830, {"stamp 3 829999830", "sync 3", "close 3"}},
-        CloseCase{"UnwrittenTakesTheStamp",
-                  false,
-                  829'999'830,
-                  {"stamp 3 829999830", "sync 3", "close 3"}},
-        CloseCase{"UnwrittenKeepsItsTime", false, std::nullopt, {"close 3"}}),
+    ::testing::Values(CloseCase{"WrittenTakesTheTimeOfClose",
+                                true,
+                                std::nullopt,
+                                {"stamp DATA now", "sync DATA", "close DATA"}},
+                      CloseCase{"WrittenTakesTheStamp",
+                                true,
+                                829'999'830,
+                                {"stamp DATA 829999830", "sync DATA", "close DATA"}},
+                      CloseCase{"UnwrittenTakesTheStamp",
+                                false,
+                                829'999'830,
+                                {"stamp DATA 829999830", "sync DATA", "close DATA"}},
+                      CloseCase{"UnwrittenKeepsItsTime", false, std::nullopt, {"close DATA"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct CloseFailureCase {
+  SystemCall call;
+  int number;
+};
+
 class CloseFailureTest : public FileChannelsTest,
-                         public ::testing::WithParamInterface<std::pair<const char*, int>> {};
+                         public ::testing::WithParamInterface<CloseFailureCase> {};
 
 TEST_P(CloseFailureTest, RaisesAndFreesTheChannelAndTheHandle) {
-  const auto& [kind, number] = GetParam();
+  const auto& [call, number] = GetParam();
   channels.Open("OUT", 2, kHere);
   channels.Write(2, BytesOf("x"), kHere);
-  system.refusals[kind] = {number};
+  Refuse(call, {number});
 
   EXPECT_THAT(FailureOf([&] { channels.Close(2, kHere); }), IsFailure(number));
   EXPECT_EQ(channels.OpenCount(), 0u);
-  EXPECT_THAT(system.open_access, IsEmpty());
-  const std::size_t before = system.log.size();
+  EXPECT_EQ(folder.OpenHandles(), 0u);
+  const std::size_t before = system.Requests().size();
   channels.Close(2, kHere);
-  EXPECT_THAT(system.LogFrom(before), IsEmpty()) << "closing it again does nothing";
+  EXPECT_THAT(system.Log(before), IsEmpty()) << "closing it again does nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, CloseFailureTest,
-                         ::testing::Values(std::pair{"stamp", 72}, std::pair{"sync", 71},
-                                           std::pair{"close", 57}),
-                         [](const auto& info) { return std::string(info.param.first); });
+                         ::testing::Values(CloseFailureCase{SystemCall::SetModified, 72},
+                                           CloseFailureCase{SystemCall::Sync, 71},
+                                           CloseFailureCase{SystemCall::Close, 57}),
+                         [](const auto& info) { return testing::CallName(info.param.call); });
 
 TEST_F(FileChannelsTest, CloseOfAChannelNotOpenDoesNothing) {
   EXPECT_FALSE(FailureOf([&] { channels.Close(1, kHere); }).has_value());
-  EXPECT_THAT(system.log, IsEmpty());
+  EXPECT_THAT(system.Requests(), IsEmpty());
 }
 
 TEST_F(FileChannelsTest, EndRunClosesEveryChannelPassingFailuresOver) {
-  system.Put("SOURCE", BytesOf("source"));
+  Put("SOURCE", BytesOf("source"));
   channels.Open("SOURCE", 1, kHere);
   channels.Open("TARGET", 2, kHere);
   channels.Write(2, BytesOf("x"), kHere);
-  system.refusals["close"] = {72};  // the first close, channel 1's
+  Refuse(SystemCall::Close, {72});  // the first close, channel 1's
 
   channels.EndRun();
   EXPECT_EQ(channels.OpenCount(), 0u);
-  EXPECT_THAT(system.open_access, IsEmpty());
-  EXPECT_THAT(system.Requests("close"), ElementsAre("close 3", "close 4"));
-  EXPECT_FALSE(system.entries.at("SOURCE").modified || system.entries.at("SOURCE").stamped_now);
-  EXPECT_TRUE(system.entries.at("TARGET").stamped_now);
-  EXPECT_THAT(system.Requests("sync"), ElementsAre("sync 4"));
+  EXPECT_EQ(folder.OpenHandles(), 0u);
+  EXPECT_THAT(system.Log(SystemCall::Close), ElementsAre("close SOURCE", "close TARGET"));
+  EXPECT_EQ(folder.Modified("SOURCE"), kPutStamp);
+  EXPECT_EQ(folder.Modified("TARGET"), folder.now);
+  EXPECT_THAT(system.Log(SystemCall::Sync), ElementsAre("sync TARGET"));
 }
 
 // --- The staged file --------------------------------------------------------
@@ -388,85 +413,143 @@ class StagedFileTest : public FileChannelsTest {
 };
 
 TEST_F(StagedFileTest, OpenReplacesALeftoverByAFreshExclusiveFile) {
-  system.Put(kTemporary, BytesOf("left by a killed run"));
+  Put(kTemporary, BytesOf("left by a killed run"));
   channels.OpenStaged("TILESWAP.DA2", 2, kHere);
-  EXPECT_THAT(system.log,
+  EXPECT_THAT(system.Log(),
               ElementsAre("remove TILESWAP.DA2.partial", "create TILESWAP.DA2.partial"));
-  EXPECT_THAT(system.entries.at(kTemporary).bytes, IsEmpty());
+  EXPECT_EQ(folder.Bytes(kTemporary).Size(), 0u);
   EXPECT_FALSE(channels.FileExists("TILESWAP.DA2"));
 }
 
 TEST_F(StagedFileTest, OpenWithoutLeftoverCreatesIt) {
   channels.OpenStaged("TILESWAP.DA2", 2, kHere);
-  EXPECT_THAT(system.Requests("create"), ElementsAre("create TILESWAP.DA2.partial"));
+  EXPECT_THAT(system.Log(SystemCall::Create), ElementsAre("create TILESWAP.DA2.partial"));
 }
 
 TEST_F(StagedFileTest, LeftoverThatCannotBeRemovedEndsTheOpen) {
-  system.refusals["remove"] = {70};
+  Refuse(SystemCall::Remove, {70});
   EXPECT_THAT(FailureOf([&] { channels.OpenStaged("TILESWAP.DA2", 2, kHere); }), IsFailure(70));
-  EXPECT_THAT(system.Requests("create"), IsEmpty());
+  EXPECT_THAT(system.Log(SystemCall::Create), IsEmpty());
   EXPECT_EQ(channels.OpenCount(), 0u);
 }
 
 TEST_F(StagedFileTest, CloseSyncsClosesThenRenamesAndSyncsTheFolder) {
   channels.OpenStaged("tileswap.da2", 2, kHere);
   channels.Write(2, BytesOf("saved"), kHere);
-  const std::size_t before = system.log.size();
+  const std::size_t before = system.Requests().size();
   channels.Close(2, kHere);
 
-  // The final name is looked up before the rename, which never replaces.
-  EXPECT_THAT(system.LogFrom(before),
-              ElementsAre("stamp 3 now", "sync 3", "close 3", "probe TILESWAP.DA2", "list",
-                          "rename TILESWAP.DA2.partial TILESWAP.DA2", "sync_folder"));
-  EXPECT_EQ(system.entries.at("TILESWAP.DA2").bytes, BytesOf("saved"));
-  EXPECT_EQ(system.entries.size(), 1u);
+  // The final name is looked up in any spelling before the rename.
+  EXPECT_THAT(system.Log(before),
+              ElementsAre("stamp TILESWAP.DA2.partial now", "sync TILESWAP.DA2.partial",
+                          "close TILESWAP.DA2.partial", "probe TILESWAP.DA2", "list",
+                          "rename TILESWAP.DA2.partial TILESWAP.DA2", "sync-folder"));
+  EXPECT_EQ(Contents("TILESWAP.DA2"), BytesOf("saved"));
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"TILESWAP.DA2"});
 }
 
 TEST_F(StagedFileTest, EmptyStagedFileStillTakesTheTimeOfItsClose) {
+  folder.now = 900'000'123;
   channels.OpenStaged("TILESWAP.DA2", 2, kHere);
+  folder.now = 900'000'456;
   channels.Close(2, kHere);
-  EXPECT_TRUE(system.entries.at("TILESWAP.DA2").stamped_now);
+  EXPECT_EQ(folder.Modified("TILESWAP.DA2"), 900'000'456);
 }
 
+// A backup under the final name, in another spelling, stays as it was; the
+// staged copy goes.
+TEST_F(StagedFileTest, CloseKeepsABackupInAnySpelling) {
+  Put("tileswap.da2", BytesOf("theirs"));
+  channels.OpenStaged("TILESWAP.DA2", 2, kHere);
+  channels.Write(2, BytesOf("saved"), kHere);
+  channels.Close(2, kHere);
+  EXPECT_THAT(system.Log(SystemCall::Rename), IsEmpty());
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"tileswap.da2"});
+  EXPECT_EQ(Contents("tileswap.da2"), BytesOf("theirs"));
+}
+
+// What takes the final name between the close's look and its rename is
+// never replaced: a file is kept as a backup that is there already, an
+// entry that is no file fails the close. Either way the staged copy goes.
+struct TakenCase {
+  const char* name;
+  bool file;
+  std::optional<int> failure;
+};
+
+class StagedNameTakenTest : public StagedFileTest,
+                            public ::testing::WithParamInterface<TakenCase> {};
+
+TEST_P(StagedNameTakenTest, IsNeverReplaced) {
+  const TakenCase& c = GetParam();
+  system.observer = [&](int, const testing::Request& request) {
+    if (request.call != SystemCall::Rename) return;
+    if (c.file) {
+      Put("TILESWAP.DA2", BytesOf("theirs"));
+    } else {
+      folder.PutDirectory("TILESWAP.DA2");
+    }
+  };
+  channels.OpenStaged("TILESWAP.DA2", 2, kHere);
+  channels.Write(2, BytesOf("saved"), kHere);
+
+  const auto failure = FailureOf([&] { channels.Close(2, kHere); });
+  if (c.failure) {
+    EXPECT_THAT(failure, IsFailure(*c.failure));
+  } else {
+    EXPECT_FALSE(failure.has_value());
+    EXPECT_EQ(Contents("TILESWAP.DA2"), BytesOf("theirs"));
+  }
+  EXPECT_EQ(folder.IsFile("TILESWAP.DA2"), c.file);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"TILESWAP.DA2"}) << "the staged copy went";
+  EXPECT_THAT(system.Log(SystemCall::SyncFolder), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, StagedNameTakenTest,
+                         ::testing::Values(TakenCase{"ByAFile", true, std::nullopt},
+                                           TakenCase{"ByAFolder", false, 75}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class StagedCloseFailureTest : public StagedFileTest,
-                               public ::testing::WithParamInterface<const char*> {};
+                               public ::testing::WithParamInterface<SystemCall> {};
 
 TEST_P(StagedCloseFailureTest, RemovesTheTemporaryFileAndRaises) {
   channels.OpenStaged("TILESWAP.DA2", 2, kHere);
   channels.Write(2, BytesOf("saved"), kHere);
-  system.refusals[GetParam()] = {72};
+  Refuse(GetParam(), {72});
 
   EXPECT_THAT(FailureOf([&] { channels.Close(2, kHere); }), IsFailure(72));
-  EXPECT_THAT(system.entries, IsEmpty()) << "neither the backup nor its temporary file";
-  EXPECT_THAT(system.open_access, IsEmpty());
-  EXPECT_THAT(system.Requests("sync_folder"), IsEmpty());
+  EXPECT_THAT(folder.Names(), IsEmpty()) << "neither the backup nor its temporary file";
+  EXPECT_EQ(folder.OpenHandles(), 0u);
+  EXPECT_THAT(system.Log(SystemCall::SyncFolder), IsEmpty());
   EXPECT_EQ(channels.OpenCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, StagedCloseFailureTest,
-                         ::testing::Values("stamp", "sync", "close", "rename"));
+                         ::testing::Values(SystemCall::SetModified, SystemCall::Sync,
+                                           SystemCall::Close, SystemCall::Rename),
+                         [](const auto& info) { return testing::CallName(info.param); });
 
 TEST_F(StagedFileTest, FolderSyncFailureRaisesWithTheCompleteFileInPlace) {
   channels.OpenStaged("TILESWAP.DA2", 2, kHere);
   channels.Write(2, BytesOf("saved"), kHere);
-  system.refusals["sync_folder"] = {72};
+  Refuse(SystemCall::SyncFolder, {72});
   EXPECT_THAT(FailureOf([&] { channels.Close(2, kHere); }), IsFailure(72));
-  EXPECT_EQ(system.entries.at("TILESWAP.DA2").bytes, BytesOf("saved"));
+  EXPECT_EQ(Contents("TILESWAP.DA2"), BytesOf("saved"));
 }
 
 TEST_F(StagedFileTest, EndRunRemovesItAndNeverRenames) {
-  system.Put("DUKE3D.GRP", BytesOf("archive"));
+  Put("DUKE3D.GRP", BytesOf("archive"));
   channels.Open("DUKE3D.GRP", 1, kHere);
   channels.OpenStaged("TILESWAP.DA2", 2, kHere);
   channels.Write(2, BytesOf("half a backup"), kHere);
   channels.EndRun();
 
-  EXPECT_THAT(system.Requests("rename"), IsEmpty());
-  EXPECT_THAT(system.Requests("remove"),
+  EXPECT_THAT(system.Log(SystemCall::Rename), IsEmpty());
+  EXPECT_THAT(system.Log(SystemCall::Remove),
               ElementsAre("remove TILESWAP.DA2.partial", "remove TILESWAP.DA2.partial"));
-  EXPECT_EQ(system.entries.size(), 1u);
-  EXPECT_TRUE(system.entries.contains("DUKE3D.GRP"));
-  EXPECT_THAT(system.open_access, IsEmpty());
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"DUKE3D.GRP"});
+  EXPECT_EQ(folder.OpenHandles(), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The translation of errno into the program's error numbers, as a table.
-#include "services/files/posix_errors.h"
+#include "services/files/system_errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
-// The channels on the real files of a fresh folder: names, odd entries,
-// access, positions beyond the end, time stamps and the staged file.
+// The channels on the real files of a fresh POSIX folder: names in several
+// spellings, odd entries (folders, FIFOs, sockets, links), read-only files,
+// a full disk, the access time, and a staged file's leftover that is a link.
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
@@ -15,59 +16,31 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <set>
 
-#include "scratch_folder.h"
 #include "services/files/file_channels.h"
+#include "support/failure_of.h"
+#include "support/scratch_folder.h"
+#include "support/test_bytes.h"
 
 namespace tileswap::files {
 namespace {
 
-using ::testing::IsEmpty;
+using testing::Bytes;
+using testing::BytesOf;
+using testing::FailureOf;
+using testing::FolderNames;
+using testing::ReadWholeFile;
 using ::testing::UnorderedElementsAre;
-using Bytes = std::vector<std::byte>;
+using testing::WriteWholeFile;
 
-constexpr Location kHere{77};
-constexpr std::int32_t kRegionStart = 16'252'928;
+constexpr CallSite kHere{77};
 constexpr std::time_t kOldTime = 631'152'000;    // 1990-01-01
 constexpr std::time_t kOlderTime = 600'000'000;  // 1989
 constexpr std::time_t kFrozenStamp = 829'999'830;
 
-Bytes BytesOf(std::string_view text) {
-  Bytes bytes;
-  for (char letter : text)
-    bytes.push_back(static_cast<std::byte>(letter));
-  return bytes;
-}
-
 Bytes Pattern(std::size_t size) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<std::byte>(i * 7 + 1);
-  return bytes;
-}
-
-void WriteFile(const std::string& name, const Bytes& bytes) {
-  std::ofstream out(name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return BytesOf(text);
-}
-
-std::set<std::string> FolderNames(const std::filesystem::path& folder = ".") {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
+  return testing::PatternBytes(size);
 }
 
 struct stat StatusOf(const std::string& name) {
@@ -79,15 +52,6 @@ struct stat StatusOf(const std::string& name) {
 void SetTimes(const std::string& name, std::time_t accessed, std::time_t modified) {
   const timespec times[2] = {{accessed, 0}, {modified, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, 0), 0) << std::strerror(errno);
-}
-
-std::optional<ServiceFailure> FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ServiceFailure& failure) {
-    return failure;
-  }
-  return std::nullopt;
 }
 
 // The exit code of `body` run in a child process; -1 when it did not exit.
@@ -126,7 +90,7 @@ class PosixNameTest : public PosixFilesTest, public ::testing::WithParamInterfac
 
 TEST_P(PosixNameTest, OpensTheOneEntryThatMatchesIgnoringCase) {
   for (const std::string& name : GetParam().entries)
-    WriteFile(name, BytesOf(name));
+    WriteWholeFile(name, BytesOf(name));
   const auto before = FolderNames();
 
   EXPECT_TRUE(channels.FileExists("DUKE3D.GRP"));
@@ -143,15 +107,6 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"LowerCase", {"duke3d.grp"}, "duke3d.grp"},
         NameCase{"SmallestVariant", {"duke3d.grp", "Duke3D.grp", "DUKE3d.GRP"}, "DUKE3d.GRP"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(PosixFilesTest, MissingFileIsCreatedEmptyUnderTheUpperCaseName) {
-  EXPECT_FALSE(channels.FileExists("tileswap.da2"));
-  channels.Open("tileswap.da2", 2, kHere);
-  channels.Close(2, kHere);
-  EXPECT_THAT(FolderNames(), UnorderedElementsAre("TILESWAP.DA2"));
-  EXPECT_EQ(StatusOf("TILESWAP.DA2").st_size, 0);
-  EXPECT_TRUE(channels.FileExists("tileswap.da2"));
-}
 
 // --- Entries that are no ordinary files --------------------------------------
 
@@ -188,7 +143,7 @@ void MakeEntry(Kind kind, const std::string& name) {
       ASSERT_EQ(symlink("NOWHERE.DAT", name.c_str()), 0);
       break;
     case Kind::LinkToFile:
-      WriteFile("REAL.DAT", BytesOf("real"));
+      WriteWholeFile("REAL.DAT", BytesOf("real"));
       ASSERT_EQ(symlink("REAL.DAT", name.c_str()), 0);
       break;
   }
@@ -213,7 +168,8 @@ TEST_P(PosixEntryTest, OnlyAnOrdinaryFileOfAnotherCaseIsTaken) {
       EXPECT_EQ(channels.Read(1, 100, kHere), BytesOf("real"));
     } else {
       // The odd entry is passed over as if it were not there.
-      expected_names.insert("DUKE3D.GRP");
+      expected_names.push_back("DUKE3D.GRP");
+      std::ranges::sort(expected_names);
     }
   }
   channels.Close(1, kHere);
@@ -256,7 +212,7 @@ enum ReadOnlyOutcome {
 };
 
 TEST_F(PosixFilesTest, ReadOnlyFileOpensReadOnlyAndTheFirstWriteIsDenied) {
-  WriteFile("DUKE3D.GRP", BytesOf("archive"));
+  WriteWholeFile("DUKE3D.GRP", BytesOf("archive"));
   ASSERT_EQ(chmod("DUKE3D.GRP", 0444), 0);
   SetTimes("DUKE3D.GRP", kOldTime, kOldTime);
   // The one who runs the tests may be root, whom file modes do not stop:
@@ -283,48 +239,8 @@ TEST_F(PosixFilesTest, ReadOnlyFileOpensReadOnlyAndTheFirstWriteIsDenied) {
     GTEST_SKIP() << "cannot run as a user whom the file mode stops";
   }
   EXPECT_EQ(outcome, kReadOnlyAsExpected) << "see ReadOnlyOutcome";
-  EXPECT_EQ(ReadFile("DUKE3D.GRP"), BytesOf("archive"));
+  EXPECT_EQ(ReadWholeFile("DUKE3D.GRP"), BytesOf("archive"));
   EXPECT_EQ(StatusOf("DUKE3D.GRP").st_mtim.tv_sec, kOldTime) << "nothing written, time stays";
-}
-
-// --- Positions and lengths ---------------------------------------------------
-
-TEST_F(PosixFilesTest, SeekBeyondTheEndReadsNothingAndAWriteThereLengthens) {
-  const Bytes start = Pattern(10);
-  WriteFile("DUKE3D.GRP", start);
-  channels.Open("DUKE3D.GRP", 2, kHere);
-  channels.Seek(2, kRegionStart, kHere);
-  EXPECT_THAT(channels.Read(2, 1024, kHere), IsEmpty());
-  EXPECT_EQ(StatusOf("DUKE3D.GRP").st_size, 10) << "seeking and reading change nothing";
-
-  channels.Seek(2, kRegionStart, kHere);
-  channels.Write(2, Pattern(1024), kHere);
-  channels.Seek(2, 0, kHere);
-  EXPECT_EQ(channels.Read(2, 10, kHere), start);
-  channels.Seek(2, kRegionStart - 4, kHere);
-  EXPECT_EQ(channels.Read(2, 8, kHere),
-            (Bytes{{}, {}, {}, {}, Pattern(4)[0], Pattern(4)[1], Pattern(4)[2], Pattern(4)[3]}));
-  // An empty write far behind the end neither lengthens nor changes the file.
-  channels.Seek(2, kRegionStart + 50'000, kHere);
-  channels.Write(2, {}, kHere);
-  channels.Close(2, kHere);
-  EXPECT_EQ(StatusOf("DUKE3D.GRP").st_size, kRegionStart + 1024);
-}
-
-TEST_F(PosixFilesTest, ReadNearTheEndGivesWhatIsLeftThenNothingAndKeepsTheFile) {
-  const Bytes data = Pattern(1124);
-  WriteFile("TILESWAP.DA1", data);
-  SetTimes("TILESWAP.DA1", kOldTime, kOldTime);
-
-  channels.Open("TILESWAP.DA1", 1, kHere);
-  EXPECT_EQ(channels.Read(1, 1024, kHere), Bytes(data.begin(), data.begin() + 1024));
-  EXPECT_EQ(channels.Read(1, 1024, kHere), Bytes(data.begin() + 1024, data.end()));
-  EXPECT_THAT(channels.Read(1, 1024, kHere), IsEmpty());
-  EXPECT_THAT(channels.Read(1, 1024, kHere), IsEmpty());
-  channels.Close(1, kHere);
-
-  EXPECT_EQ(ReadFile("TILESWAP.DA1"), data) << "an open never shortens";
-  EXPECT_EQ(StatusOf("TILESWAP.DA1").st_mtim.tv_sec, kOldTime) << "a file only read keeps its time";
 }
 
 TEST_F(PosixFilesTest, FullDiskWritesWhatFitsAndRaises61) {
@@ -345,28 +261,13 @@ TEST_F(PosixFilesTest, FullDiskWritesWhatFitsAndRaises61) {
     return is_disk_full(short_write) && is_disk_full(refused) ? 0 : 11;
   });
   EXPECT_EQ(outcome, 0);
-  EXPECT_EQ(ReadFile("TILESWAP.DA2"), Pattern(600));
+  EXPECT_EQ(ReadWholeFile("TILESWAP.DA2"), Pattern(600));
 }
 
 // --- Time stamps ---------------------------------------------------------------
 
-TEST_F(PosixFilesTest, WrittenFileTakesTheTimeOfItsClose) {
-  WriteFile("DUKE3D.GRP", Pattern(100));
-  SetTimes("DUKE3D.GRP", kOldTime, kOldTime);
-  channels.Open("DUKE3D.GRP", 2, kHere);
-  channels.Write(2, BytesOf("x"), kHere);
-  const std::time_t before_close = std::time(nullptr);
-  channels.Close(2, kHere);
-  const std::time_t after_close = std::time(nullptr);
-
-  // A second either way for the file system's coarser clock.
-  const std::time_t modified = StatusOf("DUKE3D.GRP").st_mtim.tv_sec;
-  EXPECT_GE(modified, before_close - 1);
-  EXPECT_LE(modified, after_close + 1);
-}
-
-TEST_F(PosixFilesTest, CloseWithAStampGivesExactlyThatTimeAndKeepsTheAccessTime) {
-  WriteFile("DUKE3D.GRP", Pattern(100));
+TEST_F(PosixFilesTest, CloseWithAStampKeepsTheAccessTime) {
+  WriteWholeFile("DUKE3D.GRP", Pattern(100));
   SetTimes("DUKE3D.GRP", kOlderTime, kOldTime);
   channels.Open("DUKE3D.GRP", 2, kHere);
   channels.Write(2, BytesOf("x"), kHere);
@@ -374,29 +275,10 @@ TEST_F(PosixFilesTest, CloseWithAStampGivesExactlyThatTimeAndKeepsTheAccessTime)
 
   const struct stat status = StatusOf("DUKE3D.GRP");
   EXPECT_EQ(status.st_mtim.tv_sec, kFrozenStamp);
-  EXPECT_EQ(status.st_mtim.tv_nsec, 0);
   EXPECT_EQ(status.st_atim.tv_sec, kOlderTime);
 }
 
 // --- The staged file -----------------------------------------------------------
-
-TEST_F(PosixFilesTest, StagedFileAppearsUnderItsNameOnlyAtItsClose) {
-  channels.OpenStaged("TILESWAP.DA2", 2, kHere);
-  channels.Write(2, Pattern(3000), kHere);
-  EXPECT_FALSE(channels.FileExists("TILESWAP.DA2"));
-  EXPECT_THAT(FolderNames(), UnorderedElementsAre("TILESWAP.DA2.partial"));
-
-  channels.Close(2, kHere);
-  EXPECT_THAT(FolderNames(), UnorderedElementsAre("TILESWAP.DA2"));
-  EXPECT_EQ(ReadFile("TILESWAP.DA2"), Pattern(3000));
-}
-
-TEST_F(PosixFilesTest, StagedFileCutShortIsRemovedAtTheEndOfTheRun) {
-  channels.OpenStaged("TILESWAP.DA2", 2, kHere);
-  channels.Write(2, Pattern(3000), kHere);
-  channels.EndRun();
-  EXPECT_THAT(FolderNames(), IsEmpty());
-}
 
 enum class Leftover { File, LinkOutside };
 
@@ -408,11 +290,11 @@ TEST_P(StagedLeftoverTest, IsReplacedAndWhatALinkPointsToStaysUnchanged) {
   const std::filesystem::path here = folder.Path();
   testing::ScratchFolder outside;
   const std::filesystem::path target = outside.Path() / "VICTIM.DAT";
-  WriteFile(target, BytesOf("not yours"));
+  WriteWholeFile(target, BytesOf("not yours"));
   std::filesystem::current_path(here);
 
   if (GetParam() == Leftover::File) {
-    WriteFile("TILESWAP.DA2.partial", Pattern(9000));
+    WriteWholeFile("TILESWAP.DA2.partial", Pattern(9000));
   } else {
     std::filesystem::create_symlink(target, "TILESWAP.DA2.partial");
   }
@@ -420,9 +302,9 @@ TEST_P(StagedLeftoverTest, IsReplacedAndWhatALinkPointsToStaysUnchanged) {
   channels.Write(2, BytesOf("fresh"), kHere);
   channels.Close(2, kHere);
 
-  EXPECT_EQ(ReadFile("TILESWAP.DA2"), BytesOf("fresh"));
+  EXPECT_EQ(ReadWholeFile("TILESWAP.DA2"), BytesOf("fresh"));
   EXPECT_THAT(FolderNames(), UnorderedElementsAre("TILESWAP.DA2"));
-  EXPECT_EQ(ReadFile(target), BytesOf("not yours"));
+  EXPECT_EQ(ReadWholeFile(target), BytesOf("not yours"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StagedLeftoverTest,

@@ -5,10 +5,10 @@
 #include "services/console/text_console.h"
 #include "services/fatal/run_end.h"
 
-namespace tileswap {
+namespace tileswap::front {
 
 // Writes "Error <n> at pgm-ctr: <location>" (the location part only when it is
 // not 0). Never stopped by a pending stop request.
 void WriteFatalReport(console::TextConsole& console, const ServiceFailure& failure);
 
-}  // namespace tileswap
+}  // namespace tileswap::front

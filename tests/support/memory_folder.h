@@ -1,14 +1,18 @@
-// A current folder in memory that knows what a disk would still hold after
-// the machine stops: each file's contents as of its last Sync, and the
-// folder's names as of its last SyncFolder. Entries put there by a test are
-// on the disk already. After Crash, the folder is what a restarted machine
-// finds, and a new run can start on it.
+// The current folder held in memory: the one fake of the file system seam.
+// It answers as the real file systems do (the contract suite holds it to
+// them), and it knows what a disk would still hold after the machine stops:
+// each file's contents as of its last Sync, and the folder's names as of its
+// last SyncFolder. Entries put there by a test are on the disk already.
+// After Crash, the folder is what a restarted machine finds, and a new run
+// can start on it.
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,19 +39,23 @@ inline CrashKeeps PowerLost() {
   return {false, [](const std::string&) { return false; }};
 }
 
-class CrashableFolder final : public files::FileSystem {
+class MemoryFolder final : public files::FileSystem {
  public:
-  CrashableFolder() = default;
+  MemoryFolder() = default;
   // A separate folder in the same state, open handles included, so that
   // one stopped run can be followed by each way the disk may have kept it.
-  CrashableFolder(const CrashableFolder& other);
-  CrashableFolder& operator=(const CrashableFolder&) = delete;
+  MemoryFolder(const MemoryFolder& other);
+  MemoryFolder& operator=(const MemoryFolder&) = delete;
 
   // What a stamp of "now" reads.
   std::time_t now = 1'700'000'000;
+  // The bytes the disk can still take; empty: no limit. A write that would
+  // grow the files by more puts only what fits, and one of which nothing
+  // fits fails as a full disk.
+  std::optional<std::size_t> room;
 
   // Entries that are on the disk before the run.
-  void PutFile(const std::string& name, PagedBytes bytes, std::time_t modified,
+  void PutFile(const std::string& name, PagedBytes bytes, std::time_t modified = 800'000'000,
                bool read_only = false);
   void PutDirectory(const std::string& name);
 
@@ -98,6 +106,8 @@ class CrashableFolder final : public files::FileSystem {
 
   OpenFile* Find(files::FileHandle file);
   files::FileHandle NewHandle(std::shared_ptr<Node> node, files::ChannelAccess access);
+  // How many of `size` bytes at `offset` the room left lets into `node`.
+  std::size_t Fitting(const Node& node, std::size_t offset, std::size_t size) const;
 
   NameTable names_;
   NameTable synced_names_;

@@ -1,8 +1,8 @@
-#include "services/fatal/fatal_report.h"
+#include "front/fatal_report.h"
 
 #include <string>
 
-namespace tileswap {
+namespace tileswap::front {
 
 void WriteFatalReport(console::TextConsole& console, const ServiceFailure& failure) {
   console.SetAttribute(console::kLightGreyOnBlack);
@@ -16,4 +16,4 @@ void WriteFatalReport(console::TextConsole& console, const ServiceFailure& failu
   }
 }
 
-}  // namespace tileswap
+}  // namespace tileswap::front

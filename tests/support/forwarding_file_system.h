@@ -1,0 +1,83 @@
+// A file system that passes every request on to another one: the base of
+// the wrappers that watch requests or make them go wrong. Each request is
+// shown to Admit before it is passed on, as a Request that names the file it
+// concerns; a wrapper overrides Admit alone. A new request of the seam is
+// added here once, and every wrapper records it and can make it fail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "services/fatal/run_end.h"
+#include "services/files/file_system.h"
+
+namespace tileswap::testing {
+
+// One request as it is made.
+struct Request {
+  files::SystemCall call{};
+  // The entry it concerns; for a request on an open file, the name the file
+  // was opened under. Empty for the folder's own requests.
+  std::string name{};
+  std::string new_name{};                        // of a rename
+  std::optional<files::ChannelAccess> access{};  // of an open
+  std::int64_t offset = 0;                       // of a read or a write
+  std::size_t size = 0;                          // the bytes asked for or given
+  std::optional<std::time_t> stamp{};            // of a stamp; empty: now
+};
+
+// How a request goes wrong.
+struct Fault {
+  int error_number;  // the number it fails with
+  // The disk is full: a write of some bytes puts only half of them and
+  // reports success, as a disk that runs full part-way does; any other
+  // request fails with the number a full disk gives that kind of request.
+  bool disk_full = false;
+};
+inline constexpr Fault kFullDisk{error::kDiskFull, true};
+
+class ForwardingFileSystem : public files::FileSystem {
+ public:
+  explicit ForwardingFileSystem(files::FileSystem& target) : target_(target) {}
+
+  files::SystemResult<std::vector<std::string>> ListFolder() final;
+  files::EntryKind Probe(const std::string& name) final;
+  files::SystemResult<files::FileHandle> OpenExisting(const std::string& name,
+                                                      files::ChannelAccess access) final;
+  files::SystemResult<files::FileHandle> CreateExclusive(const std::string& name) final;
+  files::SystemResult<std::size_t> ReadAt(files::FileHandle file, std::span<std::byte> into,
+                                          std::int64_t offset) final;
+  files::SystemResult<std::size_t> WriteAt(files::FileHandle file, std::span<const std::byte> bytes,
+                                           std::int64_t offset) final;
+  files::SystemStatus SetModified(files::FileHandle file, std::optional<std::time_t> when) final;
+  files::SystemStatus Sync(files::FileHandle file) final;
+  files::SystemStatus Close(files::FileHandle file) final;
+  files::SystemStatus Rename(const std::string& from, const std::string& to) final;
+  files::SystemStatus Remove(const std::string& name) final;
+  files::SystemStatus SyncFolder() final;
+
+ protected:
+  // Sees every request before it is passed on. A fault it gives is met
+  // instead: the request fails with the fault's number (a probe finds
+  // nothing, a close still gives the handle back, as the systems' do), or
+  // runs into a full disk. Passing on nothing by default.
+  virtual std::optional<Fault> Admit(const Request& request);
+
+ private:
+  // The number `fault` gives a request of the kind `call`.
+  static int NumberFor(const Fault& fault, files::SystemCall call);
+  // The failure `request` meets, 0 to pass it on.
+  int Failure(const Request& request);
+  std::string NameOf(files::FileHandle file) const;
+  files::SystemResult<files::FileHandle> Named(files::SystemResult<files::FileHandle> opened,
+                                               const std::string& name);
+
+  files::FileSystem& target_;
+  std::map<int, std::string> names_;  // of the files open now, by handle
+};
+
+}  // namespace tileswap::testing

@@ -1,0 +1,217 @@
+#include "support/memory_folder.h"
+
+#include <algorithm>
+
+#include "services/fatal/run_end.h"
+
+namespace tileswap::testing {
+
+namespace {
+
+using files::SystemResult;
+using files::SystemStatus;
+
+// The answers of the real file systems, by the numbers they translate to.
+constexpr int kNotFound = error::kFileNotFound;     // no such entry
+constexpr int kRefused = error::kAccessDenied;      // a folder, a read-only file, a taken name
+constexpr int kBadHandle = error::kInvalidRequest;  // not open, or not open for that
+constexpr int kFull = error::kDiskFull;             // no room for any byte of a write
+
+}  // namespace
+
+MemoryFolder::MemoryFolder(const MemoryFolder& other)
+    : FileSystem(), now(other.now), room(other.room), next_handle_(other.next_handle_) {
+  // Each node is copied once, so a file named in both tables, or open,
+  // stays one file in the copy.
+  std::map<const Node*, std::shared_ptr<Node>> copies;
+  auto copy_of = [&copies](const std::shared_ptr<Node>& node) {
+    auto& copy = copies[node.get()];
+    if (!copy) copy = std::make_shared<Node>(*node);
+    return copy;
+  };
+  for (const auto& [name, node] : other.names_)
+    names_[name] = copy_of(node);
+  for (const auto& [name, node] : other.synced_names_)
+    synced_names_[name] = copy_of(node);
+  for (const auto& [handle, open] : other.handles_)
+    handles_[handle] = OpenFile{copy_of(open.node), open.access};
+}
+
+void MemoryFolder::PutFile(const std::string& name, PagedBytes bytes, std::time_t modified,
+                           bool read_only) {
+  auto node = std::make_shared<Node>();
+  node->read_only = read_only;
+  node->bytes = node->synced_bytes = std::move(bytes);
+  node->modified = node->synced_modified = modified;
+  names_[name] = synced_names_[name] = std::move(node);
+}
+
+void MemoryFolder::PutDirectory(const std::string& name) {
+  auto node = std::make_shared<Node>();
+  node->directory = true;
+  names_[name] = synced_names_[name] = std::move(node);
+}
+
+bool MemoryFolder::IsFile(const std::string& name) const {
+  const auto found = names_.find(name);
+  return found != names_.end() && !found->second->directory;
+}
+
+const PagedBytes& MemoryFolder::Bytes(const std::string& name) const {
+  return names_.at(name)->bytes;
+}
+
+std::time_t MemoryFolder::Modified(const std::string& name) const {
+  return names_.at(name)->modified;
+}
+
+std::vector<std::string> MemoryFolder::Names() const {
+  std::vector<std::string> names;
+  for (const auto& [name, node] : names_)
+    names.push_back(name);
+  return names;
+}
+
+void MemoryFolder::Crash(const CrashKeeps& keeps) {
+  handles_.clear();
+  if (!keeps.unsynced_names) names_ = synced_names_;
+  // Every node that either table still names, under the name that decides
+  // whether its unsynced data survives: the current one if it has one.
+  std::map<Node*, std::string> nodes;
+  for (const auto& [name, node] : synced_names_)
+    nodes[node.get()] = name;
+  for (const auto& [name, node] : names_)
+    nodes[node.get()] = name;
+  for (const auto& [node, name] : nodes) {
+    if (keeps.unsynced_data && !keeps.unsynced_data(name)) {
+      node->bytes = node->synced_bytes;
+      node->modified = node->synced_modified;
+    }
+    // What the disk holds now is what it held at the stop.
+    node->synced_bytes = node->bytes;
+    node->synced_modified = node->modified;
+  }
+  synced_names_ = names_;
+}
+
+MemoryFolder::OpenFile* MemoryFolder::Find(files::FileHandle file) {
+  const auto found = handles_.find(file.value);
+  return found == handles_.end() ? nullptr : &found->second;
+}
+
+files::FileHandle MemoryFolder::NewHandle(std::shared_ptr<Node> node, files::ChannelAccess access) {
+  const int handle = next_handle_++;
+  handles_[handle] = OpenFile{std::move(node), access};
+  return files::FileHandle{handle};
+}
+
+std::size_t MemoryFolder::Fitting(const Node& node, std::size_t offset, std::size_t size) const {
+  if (!room) return size;
+  // The file may grow by the room left, a gap before the bytes included.
+  const std::size_t limit = node.bytes.Size() + *room;
+  return offset >= limit ? 0 : std::min(size, limit - offset);
+}
+
+SystemResult<std::vector<std::string>> MemoryFolder::ListFolder() {
+  // In no particular order, as a folder gives them: here backwards.
+  std::vector<std::string> names = Names();
+  std::ranges::reverse(names);
+  return {std::move(names), 0};
+}
+
+files::EntryKind MemoryFolder::Probe(const std::string& name) {
+  const auto found = names_.find(name);
+  if (found == names_.end()) return files::EntryKind::Missing;
+  return found->second->directory ? files::EntryKind::Other : files::EntryKind::OrdinaryFile;
+}
+
+SystemResult<files::FileHandle> MemoryFolder::OpenExisting(const std::string& name,
+                                                           files::ChannelAccess access) {
+  const auto found = names_.find(name);
+  if (found == names_.end()) return {std::nullopt, kNotFound};
+  const Node& node = *found->second;
+  if (node.directory) return {std::nullopt, kRefused};
+  if (node.read_only && access != files::ChannelAccess::ReadOnly) return {std::nullopt, kRefused};
+  return {NewHandle(found->second, access), 0};
+}
+
+SystemResult<files::FileHandle> MemoryFolder::CreateExclusive(const std::string& name) {
+  if (names_.contains(name)) return {std::nullopt, kRefused};
+  auto node = std::make_shared<Node>();
+  // A new file's data is not on the disk before its first sync.
+  node->modified = node->synced_modified = now;
+  names_[name] = node;
+  return {NewHandle(std::move(node), files::ChannelAccess::ReadWrite), 0};
+}
+
+SystemResult<std::size_t> MemoryFolder::ReadAt(files::FileHandle file, std::span<std::byte> into,
+                                               std::int64_t offset) {
+  const OpenFile* open = Find(file);
+  if (open == nullptr || open->access == files::ChannelAccess::WriteOnly) {
+    return {std::nullopt, kBadHandle};
+  }
+  return {open->node->bytes.Read(static_cast<std::size_t>(offset), into), 0};
+}
+
+SystemResult<std::size_t> MemoryFolder::WriteAt(files::FileHandle file,
+                                                std::span<const std::byte> bytes,
+                                                std::int64_t offset) {
+  OpenFile* open = Find(file);
+  if (open == nullptr || open->access == files::ChannelAccess::ReadOnly) {
+    return {std::nullopt, kBadHandle};
+  }
+  if (bytes.empty()) return {0, 0};
+  Node& node = *open->node;
+  const auto at = static_cast<std::size_t>(offset);
+  const std::size_t fitting = Fitting(node, at, bytes.size());
+  if (fitting == 0) return {std::nullopt, kFull};
+  const std::size_t size_before = node.bytes.Size();
+  node.bytes.Write(at, bytes.first(fitting));
+  if (room) *room -= node.bytes.Size() - size_before;
+  node.modified = now;
+  return {fitting, 0};
+}
+
+SystemStatus MemoryFolder::SetModified(files::FileHandle file, std::optional<std::time_t> when) {
+  OpenFile* open = Find(file);
+  if (open == nullptr) return {kBadHandle};
+  open->node->modified = when.value_or(now);
+  return {};
+}
+
+SystemStatus MemoryFolder::Sync(files::FileHandle file) {
+  OpenFile* open = Find(file);
+  if (open == nullptr) return {kBadHandle};
+  open->node->synced_bytes = open->node->bytes;
+  open->node->synced_modified = open->node->modified;
+  return {};
+}
+
+SystemStatus MemoryFolder::Close(files::FileHandle file) {
+  return handles_.erase(file.value) == 1 ? SystemStatus{} : SystemStatus{kBadHandle};
+}
+
+SystemStatus MemoryFolder::Rename(const std::string& from, const std::string& to) {
+  const auto found = names_.find(from);
+  if (found == names_.end()) return {kNotFound};
+  if (names_.contains(to)) return {kRefused, true};
+  auto node = found->second;
+  names_.erase(found);
+  names_[to] = std::move(node);
+  return {};
+}
+
+SystemStatus MemoryFolder::Remove(const std::string& name) {
+  const auto found = names_.find(name);
+  if (found == names_.end()) return {kNotFound};
+  if (found->second->directory) return {kRefused};
+  names_.erase(found);
+  return {};
+}
+
+SystemStatus MemoryFolder::SyncFolder() {
+  synced_names_ = names_;
+  return {};
+}
+
+}  // namespace tileswap::testing
