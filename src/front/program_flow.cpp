@@ -2,6 +2,7 @@
 
 #include "front/call_sites.h"
 #include "front/command_selection.h"
+#include "front/error_line.h"
 #include "front/fatal_report.h"
 #include "patch/operations.h"
 
@@ -70,7 +71,7 @@ void EndRun(console::TextConsole& console, files::FileChannels& files) {
 }
 
 ExitStatus Run(console::TextConsole& console, files::FileChannels& files,
-               std::string_view command_tail) {
+               std::string_view command_tail, std::string& error_line) {
   ExitStatus status = ExitStatus::Done;
   try {
     ShowTitle(console);
@@ -93,12 +94,19 @@ ExitStatus Run(console::TextConsole& console, files::FileChannels& files,
     ShowClosing(console);
   } catch (const ServiceFailure& failure) {
     WriteFatalReport(console, failure);
+    error_line = ErrorLine(failure);
     status = ExitStatus::Fatal;
   } catch (const StopRequested&) {
     status = ExitStatus::Stopped;
   }
   EndRun(console, files);
   return status;
+}
+
+ExitStatus Run(console::TextConsole& console, files::FileChannels& files,
+               std::string_view command_tail) {
+  std::string unused;
+  return Run(console, files, command_tail, unused);
 }
 
 }  // namespace tileswap::front

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "front/version.h"
@@ -22,6 +23,12 @@ enum class ExitStatus : int {
 };
 
 // The whole run for `command_tail`; ends every way out through EndRun.
+// After a failure `error_line` holds the line for standard error
+// (ErrorLine), to be written once the terminal is given back; otherwise it
+// is left as it was.
+ExitStatus Run(console::TextConsole& console, files::FileChannels& files,
+               std::string_view command_tail, std::string& error_line);
+// The same run, where no one wants the line.
 ExitStatus Run(console::TextConsole& console, files::FileChannels& files,
                std::string_view command_tail);
 

@@ -55,6 +55,8 @@ PipedProgram::PipedProgram(const std::vector<std::string>& arguments,
 
   int output_pipe[2];
   if (::pipe(output_pipe) != 0) Fail("pipe");
+  int error_pipe[2];
+  if (::pipe(error_pipe) != 0) Fail("pipe");
   int input_pipe[2] = {-1, -1};
   if (input && ::pipe(input_pipe) != 0) Fail("pipe");
   child_ = ::fork();
@@ -63,7 +65,7 @@ PipedProgram::PipedProgram(const std::vector<std::string>& arguments,
     const int stdin_source = input ? input_pipe[0] : ::open("/dev/null", O_RDONLY);
     ::dup2(stdin_source, STDIN_FILENO);
     ::dup2(output_pipe[1], STDOUT_FILENO);
-    ::dup2(output_pipe[1], STDERR_FILENO);
+    ::dup2(error_pipe[1], STDERR_FILENO);
     // The program's own session: no controlling terminal to find.
     ::setsid();
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
@@ -79,6 +81,8 @@ PipedProgram::PipedProgram(const std::vector<std::string>& arguments,
   }
   ::close(output_pipe[1]);
   output_ = output_pipe[0];
+  ::close(error_pipe[1]);
+  errors_ = error_pipe[0];
   if (input) {
     ::close(input_pipe[0]);
     input_ = input_pipe[1];
@@ -99,6 +103,7 @@ PipedProgram::~PipedProgram() {
   }
   if (input_ >= 0) ::close(input_);
   ::close(output_);
+  ::close(errors_);
 }
 
 bool PipedProgram::WaitForOutput(std::string_view text) {
@@ -114,6 +119,17 @@ void PipedProgram::Signal(int signal_number) {
 
 PipedRun PipedProgram::Finish() {
   while (ReadSome()) {
+  }
+  // Standard error holds a line at most: its pipe never fills while the
+  // output is read first.
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = ::read(errors_, buffer, sizeof buffer);
+    if (count > 0) {
+      run_.errors.append(buffer, static_cast<std::size_t>(count));
+    } else if (count == 0 || errno != EINTR) {
+      break;
+    }
   }
   if (!reaped_) {
     int status = 0;

@@ -29,10 +29,12 @@ std::vector<std::string> UsageRows(bool unknown_command);
 // The rows from row 8 for an operation's own lines followed by the closing.
 std::vector<std::string> OperationRows(const std::vector<std::string>& lines);
 
-// A program run with its standard output (and error) a pipe.
+// A program run with its standard output and its standard error two
+// pipes of their own.
 struct PipedRun {
   std::string output;
-  int status = -1;  // exit status, or minus the signal that ended it
+  std::string errors;  // what arrived on standard error
+  int status = -1;     // exit status, or minus the signal that ended it
 };
 
 // A running program whose standard output is a pipe; its standard input is
@@ -51,7 +53,8 @@ class PipedProgram {
   // Reads until the output holds `text`; false when the output ended first.
   bool WaitForOutput(std::string_view text);
   void Signal(int signal_number);
-  // Reads the rest of the output and waits for the exit.
+  // Reads the rest of the output and of standard error, and waits for the
+  // exit.
   PipedRun Finish();
 
  private:
@@ -59,6 +62,7 @@ class PipedProgram {
 
   pid_t child_ = -1;
   int output_ = -1;
+  int errors_ = -1;
   int input_ = -1;
   bool output_ended_ = false;
   bool reaped_ = false;

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace tileswap {
 
@@ -48,18 +50,28 @@ inline constexpr int kPathNotFound = 76;
 inline constexpr int kSystemMemoryDamaged = 241;  // the system's own memory records
 }  // namespace error
 
+// What a person needs to act on a failure, as far as the failing service
+// knows it; any part may be empty.
+struct FailureDetail {
+  std::string file = {};            // the program's name for the file, e.g. "DUKE3D.GRP"
+  std::string action = {};          // what was being done to it, e.g. "writing"
+  std::string system_message = {};  // the system's own words, only when it gave any
+};
+
 // A service operation failed: `error_number` names the kind.
 struct ServiceFailure {
   int error_number;
   CallSite location;
+  FailureDetail detail = {};
 };
 
 // The user asked the run to stop (the stop request of the console).
 struct StopRequested {};
 
 // Ends the run with the fatal report for `error_number` at `location`.
-[[noreturn]] inline void RaiseFatal(int error_number, CallSite location) {
-  throw ServiceFailure{error_number, location};
+[[noreturn]] inline void RaiseFatal(int error_number, CallSite location,
+                                    FailureDetail detail = {}) {
+  throw ServiceFailure{error_number, location, std::move(detail)};
 }
 
 }  // namespace tileswap

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "services/files/file_names.h"
+#include "services/files/system_errors.h"
 
 namespace tileswap::files {
 
@@ -15,6 +16,20 @@ constexpr std::string_view kStagedSuffix = ".partial";
 
 constexpr std::array kAccessFallback = {ChannelAccess::ReadWrite, ChannelAccess::WriteOnly,
                                         ChannelAccess::ReadOnly};
+
+// Ends the run with `error_number` for what `call` was doing to `file`.
+[[noreturn]] void Raise(int error_number, CallSite location, std::string file, SystemCall call,
+                        std::string system_message = {}) {
+  RaiseFatal(
+      error_number, location,
+      FailureDetail{std::move(file), std::string(ActionOf(call)), std::move(system_message)});
+}
+
+template <typename Answer>
+[[noreturn]] void Raise(const Answer& answer, CallSite location, std::string file,
+                        SystemCall call) {
+  Raise(answer.error_number, location, std::move(file), call, answer.system_message);
+}
 
 }  // namespace
 
@@ -27,8 +42,10 @@ bool FileChannels::FileExists(std::string_view name) {
 
 std::string FileChannels::CheckedName(std::string_view name, int channel, CallSite location) {
   auto file_name = ChannelFileName(name);
-  if (!file_name) RaiseFatal(error::kBadFileName, location);
-  if (channels_.contains(channel)) RaiseFatal(error::kChannelAlreadyOpen, location);
+  if (!file_name) Raise(error::kBadFileName, location, std::string(name), SystemCall::Open);
+  if (channels_.contains(channel)) {
+    Raise(error::kChannelAlreadyOpen, location, *file_name, SystemCall::Open);
+  }
   return std::move(*file_name);
 }
 
@@ -37,31 +54,37 @@ void FileChannels::Open(std::string_view name, int channel, CallSite location) {
   // An existing file spelled in another case is opened, never doubled by a
   // new one under the upper-case name.
   const NameLookup lookup = FindOrdinaryFile(system_, file_name);
-  if (lookup.error_number != 0) RaiseFatal(lookup.error_number, location);
+  if (lookup.error_number != 0) Raise(lookup, location, file_name, SystemCall::ListFolder);
   const std::string& existing = lookup.entry ? *lookup.entry : file_name;
 
-  int refusal = error::kAccessDenied;
+  SystemResult<FileHandle> refusal{std::nullopt, error::kAccessDenied};
   for (const ChannelAccess access : kAccessFallback) {
-    const auto opened = system_.OpenExisting(existing, access);
+    auto opened = system_.OpenExisting(existing, access);
     if (opened.ok()) {
-      channels_[channel] =
-          Channel{*opened.value, access, 0, false, std::nullopt, existing, refusal};
+      channels_[channel] = Channel{.handle = *opened.value,
+                                   .access = access,
+                                   .file_name = existing,
+                                   .write_refusal = refusal.error_number,
+                                   .write_refusal_message = std::move(refusal.system_message),
+                                   .name = file_name};
       return;
     }
     if (opened.error_number == error::kFileNotFound) {
       // A name the folder lists in another spelling that could not be
       // looked at may be the very file, hidden by a failing disk: it is
       // refused, never doubled by a new, empty one.
-      if (lookup.unseen_spelling) RaiseFatal(error::kAccessDenied, location);
+      if (lookup.unseen_spelling) {
+        Raise(error::kAccessDenied, location, file_name, SystemCall::Open);
+      }
       const auto created = system_.CreateExclusive(file_name);
-      if (!created.ok()) RaiseFatal(created.error_number, location);
+      if (!created.ok()) Raise(created, location, file_name, SystemCall::Create);
       channels_[channel] =
-          Channel{*created.value, ChannelAccess::ReadWrite, 0, false, std::nullopt, file_name};
+          Channel{.handle = *created.value, .file_name = file_name, .name = file_name};
       return;
     }
-    refusal = opened.error_number;
+    refusal = std::move(opened);
   }
-  RaiseFatal(refusal, location);
+  Raise(refusal, location, file_name, SystemCall::Open);
 }
 
 void FileChannels::OpenStaged(std::string_view name, int channel, CallSite location) {
@@ -71,12 +94,14 @@ void FileChannels::OpenStaged(std::string_view name, int channel, CallSite locat
   // a link planted there, which removing (not opening) leaves harmless.
   const SystemStatus removed = system_.Remove(temporary);
   if (!removed.ok() && removed.error_number != error::kFileNotFound) {
-    RaiseFatal(removed.error_number, location);
+    Raise(removed, location, final_name, SystemCall::Remove);
   }
   const auto created = system_.CreateExclusive(temporary);
-  if (!created.ok()) RaiseFatal(created.error_number, location);
-  channels_[channel] = Channel{*created.value, ChannelAccess::ReadWrite, 0,
-                               false,          std::move(final_name),    std::move(temporary)};
+  if (!created.ok()) Raise(created, location, final_name, SystemCall::Create);
+  channels_[channel] = Channel{.handle = *created.value,
+                               .staged_as = final_name,
+                               .file_name = std::move(temporary),
+                               .name = final_name};
 }
 
 FileChannels::Channel& FileChannels::OpenChannel(int channel, CallSite location) {
@@ -87,19 +112,23 @@ FileChannels::Channel& FileChannels::OpenChannel(int channel, CallSite location)
 
 void FileChannels::Seek(int channel, std::int32_t position, CallSite location) {
   Channel& open = OpenChannel(channel, location);
-  if (position < 0) RaiseFatal(error::kNegativePosition, location);
+  if (position < 0) RaiseFatal(error::kNegativePosition, location, {.file = open.name});
   open.position = position;
 }
 
 std::vector<std::byte> FileChannels::Read(int channel, int count, CallSite location) {
   Channel& open = OpenChannel(channel, location);
-  if (count < 0 || count > kMaxTextLength) RaiseFatal(error::kBadReadCount, location);
+  if (count < 0 || count > kMaxTextLength) {
+    Raise(error::kBadReadCount, location, open.name, SystemCall::Read);
+  }
   // The system refuses reading through a handle opened for writing only.
-  if (open.access == ChannelAccess::WriteOnly) RaiseFatal(error::kAccessDenied, location);
+  if (open.access == ChannelAccess::WriteOnly) {
+    Raise(error::kAccessDenied, location, open.name, SystemCall::Read);
+  }
 
   std::vector<std::byte> bytes(static_cast<std::size_t>(count));
   const auto got = system_.ReadAt(open.handle, bytes, open.position);
-  if (!got.ok()) RaiseFatal(got.error_number, location);
+  if (!got.ok()) Raise(got, location, open.name, SystemCall::Read);
   bytes.resize(std::min(*got.value, bytes.size()));
   open.position += static_cast<std::int64_t>(bytes.size());
   return bytes;
@@ -109,7 +138,9 @@ void FileChannels::Write(int channel, std::span<const std::byte> bytes, CallSite
   Channel& open = OpenChannel(channel, location);
   // The system refuses writing through a handle opened for reading only,
   // for the reason it refused the handle that could write.
-  if (open.access == ChannelAccess::ReadOnly) RaiseFatal(open.write_refusal, location);
+  if (open.access == ChannelAccess::ReadOnly) {
+    Raise(open.write_refusal, location, open.name, SystemCall::Write, open.write_refusal_message);
+  }
   // A copy whose source has run dry passes empty blocks. Their request too
   // is made, so that every Write is exactly one; writing nothing changes
   // nothing, and it does not count as a write for the time of the close.
@@ -117,57 +148,64 @@ void FileChannels::Write(int channel, std::span<const std::byte> bytes, CallSite
   // Even a refused request may have changed the file, so it takes the time
   // of its close.
   if (!bytes.empty()) open.written = true;
-  if (!put.ok()) RaiseFatal(put.error_number, location);
+  if (!put.ok()) Raise(put, location, open.name, SystemCall::Write);
   const std::size_t written = std::min(*put.value, bytes.size());
   open.position += static_cast<std::int64_t>(written);
-  if (written < bytes.size()) RaiseFatal(error::kDiskFull, location);
+  // Cut short without a word from the system: nothing of its to report.
+  if (written < bytes.size()) Raise(error::kDiskFull, location, open.name, SystemCall::Write);
 }
 
-int FileChannels::Finish(const Channel& channel, std::optional<std::time_t> stamp) {
-  int failure = 0;
+FileChannels::Failed FileChannels::FailedAt(SystemStatus status, SystemCall call) {
+  return {status.error_number, call, std::move(status.system_message)};
+}
+
+FileChannels::Failed FileChannels::Finish(const Channel& channel,
+                                          std::optional<std::time_t> stamp) {
+  Failed failure;
   if (channel.written || stamp) {
-    failure = system_.SetModified(channel.handle, stamp).error_number;
-    if (failure == 0) failure = system_.Sync(channel.handle).error_number;
+    failure = FailedAt(system_.SetModified(channel.handle, stamp), SystemCall::SetModified);
+    if (!failure) failure = FailedAt(system_.Sync(channel.handle), SystemCall::Sync);
   }
-  const int close_failure = system_.Close(channel.handle).error_number;
-  return failure != 0 ? failure : close_failure;
+  Failed close_failure = FailedAt(system_.Close(channel.handle), SystemCall::Close);
+  return failure ? failure : close_failure;
 }
 
-int FileChannels::FinishStaged(const Channel& channel, std::optional<std::time_t> stamp) {
+FileChannels::Failed FileChannels::FinishStaged(const Channel& channel,
+                                                std::optional<std::time_t> stamp) {
   // Synced before the rename, so the final name never stands for a file
   // whose bytes are not yet on the disk.
-  int failure = system_.SetModified(channel.handle, stamp).error_number;
-  if (failure == 0) failure = system_.Sync(channel.handle).error_number;
-  const int close_failure = system_.Close(channel.handle).error_number;
-  if (failure == 0) failure = close_failure;
-  if (failure == 0) {
+  Failed failure = FailedAt(system_.SetModified(channel.handle, stamp), SystemCall::SetModified);
+  if (!failure) failure = FailedAt(system_.Sync(channel.handle), SystemCall::Sync);
+  Failed close_failure = FailedAt(system_.Close(channel.handle), SystemCall::Close);
+  if (!failure) failure = std::move(close_failure);
+  if (!failure) {
     // A file that stands under the final name already is never replaced:
     // a lookup that failed earlier may have hidden it, and it may be the
     // only copy of bytes that are gone elsewhere. It stays, this one goes.
     // The look finds it in any spelling; the rename itself refuses the
     // exact name, so one that appears after the look is kept as well.
-    const NameLookup existing = FindOrdinaryFile(system_, *channel.staged_as);
+    NameLookup existing = FindOrdinaryFile(system_, *channel.staged_as);
     if (existing.error_number != 0) {
-      failure = existing.error_number;
+      failure = {existing.error_number, SystemCall::ListFolder, std::move(existing.system_message)};
     } else if (existing.entry) {
-      return system_.Remove(channel.file_name).error_number;
+      return FailedAt(system_.Remove(channel.file_name), SystemCall::Remove);
     }
   }
-  if (failure == 0) {
-    const SystemStatus renamed = system_.Rename(channel.file_name, *channel.staged_as);
+  if (!failure) {
+    SystemStatus renamed = system_.Rename(channel.file_name, *channel.staged_as);
     // Taken since the look, by a file: kept as the look would have kept it.
     // Taken by an entry that is no file (a folder, a dangling link): that is
     // no backup, and never replaced either, so the close fails.
     if (renamed.name_taken && system_.Probe(*channel.staged_as) == EntryKind::OrdinaryFile) {
-      return system_.Remove(channel.file_name).error_number;
+      return FailedAt(system_.Remove(channel.file_name), SystemCall::Remove);
     }
-    failure = renamed.error_number;
+    failure = FailedAt(std::move(renamed), SystemCall::Rename);
   }
-  if (failure != 0) {
+  if (failure) {
     system_.Remove(channel.file_name);
     return failure;
   }
-  return system_.SyncFolder().error_number;
+  return FailedAt(system_.SyncFolder(), SystemCall::SyncFolder);
 }
 
 void FileChannels::Discard(const Channel& channel) {
@@ -180,8 +218,8 @@ void FileChannels::Close(int channel, CallSite location, std::optional<std::time
   if (found == channels_.end()) return;
   const Channel closing = std::move(found->second);
   channels_.erase(found);
-  const int failure = closing.staged_as ? FinishStaged(closing, stamp) : Finish(closing, stamp);
-  if (failure != 0) RaiseFatal(failure, location);
+  const Failed failure = closing.staged_as ? FinishStaged(closing, stamp) : Finish(closing, stamp);
+  if (failure) Raise(failure, location, closing.name, failure.call);
 }
 
 void FileChannels::EndRun() {

@@ -71,21 +71,34 @@ class FileChannels {
     ChannelAccess access = ChannelAccess::ReadWrite;
     std::int64_t position = 0;
     bool written = false;
-    std::optional<std::string> staged_as;  // final name of a staged file
-    std::string file_name;                 // the name it was opened under
+    std::optional<std::string> staged_as = {};  // final name of a staged file
+    std::string file_name = {};                 // the name it was opened under
     // Why a read-only channel got no write access: its writes fail so, a
-    // write-protected disk (70) apart from a read-only file (75).
+    // write-protected disk (70) apart from a read-only file (75), in the
+    // system's words.
     int write_refusal = error::kAccessDenied;
+    std::string write_refusal_message = {};
+    std::string name = {};  // the program's name for the file, for a failure's report
   };
+
+  // The first failing request of a close, if any.
+  struct Failed {
+    int error_number = 0;
+    SystemCall call = SystemCall::Close;
+    std::string system_message = {};
+    explicit operator bool() const { return error_number != 0; }
+  };
+  // The failure of a `call` that answered `status`, or none.
+  static Failed FailedAt(SystemStatus status, SystemCall call);
 
   Channel& OpenChannel(int channel, CallSite location);
   // The name to open `name` under, after the checks that come before any
   // request (64, 55); raises when one fails.
   std::string CheckedName(std::string_view name, int channel, CallSite location);
-  // End a channel's file as Close does; each gives the number of the first
-  // failure, 0 when there was none, and always releases the handle.
-  int Finish(const Channel& channel, std::optional<std::time_t> stamp);
-  int FinishStaged(const Channel& channel, std::optional<std::time_t> stamp);
+  // End a channel's file as Close does; each gives the first failure, none
+  // when there was none, and always releases the handle.
+  Failed Finish(const Channel& channel, std::optional<std::time_t> stamp);
+  Failed FinishStaged(const Channel& channel, std::optional<std::time_t> stamp);
   // A staged file that never reached its Close: closed and removed.
   void Discard(const Channel& channel);
 

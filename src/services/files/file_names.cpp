@@ -36,7 +36,11 @@ NameLookup FindOrdinaryFile(FileSystem& system, const std::string& name) {
   if (system.Probe(name) == EntryKind::OrdinaryFile) return {name, 0};
 
   auto listing = system.ListFolder();
-  if (!listing.ok()) return {std::nullopt, listing.error_number};
+  if (!listing.ok()) {
+    return {.entry = std::nullopt,
+            .error_number = listing.error_number,
+            .system_message = std::move(listing.system_message)};
+  }
   std::vector<std::string> variants;
   for (std::string& entry : *listing.value) {
     if (entry != name && EqualsIgnoringAsciiCase(entry, name)) variants.push_back(std::move(entry));

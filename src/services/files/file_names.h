@@ -32,6 +32,7 @@ struct NameLookup {
   // Without an entry: the folder lists the name in another spelling that
   // could not be looked at (a failing disk, a dangling link, or gone since).
   bool unseen_spelling = false;
+  std::string system_message = {};  // the system's words for a failed listing
 };
 NameLookup FindOrdinaryFile(FileSystem& system, const std::string& name);
 

@@ -29,11 +29,13 @@ struct FileHandle {
 };
 
 // Either a value or an error number naming the kind of failure (error:: in
-// services/fatal/run_end.h).
+// services/fatal/run_end.h), with the system's own words for a failure it
+// reported (empty when it gave none).
 template <typename T>
 struct SystemResult {
   std::optional<T> value;
   int error_number = 0;
+  std::string system_message = {};
   bool ok() const { return value.has_value(); }
 };
 
@@ -42,6 +44,7 @@ struct SystemStatus {
   int error_number = 0;
   // The failure was that an entry of the name asked for exists already.
   bool name_taken = false;
+  std::string system_message = {};
   bool ok() const { return error_number == 0; }
 };
 

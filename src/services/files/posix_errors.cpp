@@ -3,6 +3,7 @@
 // services/fatal/run_end.h): a write-protected disk, a drive that is not
 // ready, a failing disk, refused access, ...
 #include <cerrno>
+#include <cstring>
 
 #include "services/fatal/run_end.h"
 #include "services/files/system_errors.h"
@@ -45,6 +46,15 @@ constexpr CodeTranslation kTable[] = {
 
 int ErrorNumberFor(SystemCode code, SystemCall call) {
   return TranslateCode(kTable, code, call);
+}
+
+}  // namespace tileswap::files
+
+namespace tileswap::files {
+
+std::string SystemMessageFor(SystemCode code) {
+  if (code == 0) return {};
+  return std::strerror(static_cast<int>(code));
 }
 
 }  // namespace tileswap::files

@@ -19,18 +19,37 @@ namespace tileswap::files {
 
 namespace {
 
-// The failure of the `call` that just set errno.
-int LastFailure(SystemCall call) {
-  return ErrorNumberFor(errno, call);
+// The failure of the `call` that just set errno: its number and the
+// system's words.
+struct Failure {
+  int number;
+  std::string message;
+};
+
+Failure FailureOf(int code, SystemCall call) {
+  return {ErrorNumberFor(code, call), SystemMessageFor(code)};
+}
+
+Failure LastFailure(SystemCall call) {
+  return FailureOf(errno, call);
+}
+
+template <typename T>
+SystemResult<T> Failed(const Failure& failure) {
+  return {std::nullopt, failure.number, failure.message};
 }
 
 template <typename T>
 SystemResult<T> Failed(SystemCall call) {
-  return {std::nullopt, LastFailure(call)};
+  return Failed<T>(LastFailure(call));
+}
+
+SystemStatus StatusOf(const Failure& failure, bool name_taken = false) {
+  return {failure.number, name_taken, failure.message};
 }
 
 SystemStatus StatusOf(int result, SystemCall call) {
-  return result == 0 ? SystemStatus{} : SystemStatus{LastFailure(call)};
+  return result == 0 ? SystemStatus{} : StatusOf(LastFailure(call));
 }
 
 int OpenFlags(ChannelAccess access) {
@@ -66,7 +85,8 @@ class PosixFileSystem final : public FileSystem {
     }
     const int failure = errno;
     closedir(folder);
-    if (failure != 0) return {std::nullopt, ErrorNumberFor(failure, SystemCall::ListFolder)};
+    if (failure != 0)
+      return Failed<std::vector<std::string>>(FailureOf(failure, SystemCall::ListFolder));
     return {std::move(names), 0};
   }
 
@@ -83,9 +103,9 @@ class PosixFileSystem final : public FileSystem {
     if (descriptor < 0) return Failed<FileHandle>(SystemCall::Open);
     struct stat status {};
     if (fstat(descriptor, &status) != 0) {
-      const int failure = LastFailure(SystemCall::Open);
+      const Failure failure = LastFailure(SystemCall::Open);
       close(descriptor);
-      return {std::nullopt, failure};
+      return Failed<FileHandle>(failure);
     }
     if (!S_ISREG(status.st_mode)) {
       close(descriptor);
@@ -93,9 +113,9 @@ class PosixFileSystem final : public FileSystem {
     }
     const int flags = fcntl(descriptor, F_GETFL);
     if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      const int failure = LastFailure(SystemCall::Open);
+      const Failure failure = LastFailure(SystemCall::Open);
       close(descriptor);
-      return {std::nullopt, failure};
+      return Failed<FileHandle>(failure);
     }
     return {FileHandle{descriptor}, 0};
   }
@@ -147,14 +167,14 @@ class PosixFileSystem final : public FileSystem {
   SystemStatus Close(FileHandle file) override {
     // The descriptor is gone after an interrupted close too; a written
     // file's data was synced before, so nothing is lost by not retrying.
-    if (close(file.value) != 0 && errno != EINTR) return {LastFailure(SystemCall::Close)};
+    if (close(file.value) != 0 && errno != EINTR) return StatusOf(LastFailure(SystemCall::Close));
     return {};
   }
 
   SystemStatus Rename(const std::string& from, const std::string& to) override {
     const int failure = posix::RenameWithoutReplacing(from.c_str(), to.c_str());
     if (failure == 0) return {};
-    return {ErrorNumberFor(failure, SystemCall::Rename), failure == EEXIST};
+    return StatusOf(FailureOf(failure, SystemCall::Rename), failure == EEXIST);
   }
 
   SystemStatus Remove(const std::string& name) override {
@@ -163,11 +183,12 @@ class PosixFileSystem final : public FileSystem {
 
   SystemStatus SyncFolder() override {
     const int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return {LastFailure(SystemCall::SyncFolder)};
+    if (folder < 0) return StatusOf(LastFailure(SystemCall::SyncFolder));
     SystemStatus synced{};
     // A file system that cannot sync a folder says EINVAL; the rename then
     // rests on its own guarantees, which is no failure of ours.
-    if (fsync(folder) != 0 && errno != EINVAL) synced = {LastFailure(SystemCall::SyncFolder)};
+    if (fsync(folder) != 0 && errno != EINVAL)
+      synced = StatusOf(LastFailure(SystemCall::SyncFolder));
     close(folder);
     return synced;
   }

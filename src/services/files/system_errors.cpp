@@ -26,6 +26,37 @@ int NumberForCall(int number, SystemCall call) {
   return number == error::kDiskFull && !PutsDataOnDisk(call) ? error::kAccessDenied : number;
 }
 
+std::string_view ActionOf(SystemCall call) {
+  // One entry for every request; each reads before the file's name.
+  switch (call) {
+    case SystemCall::ListFolder:
+      return "looking for";
+    case SystemCall::Probe:
+      return "looking at";
+    case SystemCall::Open:
+      return "opening";
+    case SystemCall::Create:
+      return "creating";
+    case SystemCall::Read:
+      return "reading";
+    case SystemCall::Write:
+      return "writing";
+    case SystemCall::SetModified:
+      return "stamping";
+    case SystemCall::Sync:
+      return "syncing";
+    case SystemCall::Close:
+      return "closing";
+    case SystemCall::Rename:
+      return "renaming";
+    case SystemCall::Remove:
+      return "removing";
+    case SystemCall::SyncFolder:
+      return "syncing the folder of";
+  }
+  return "using";
+}
+
 int TranslateCode(std::span<const CodeTranslation> table, SystemCode code, SystemCall call) {
   const auto found = std::ranges::find(table, code, &CodeTranslation::code);
   return found == table.end() ? error::kAccessDenied : NumberForCall(found->number, call);

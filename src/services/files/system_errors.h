@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "services/files/file_system.h"
 
@@ -29,5 +31,13 @@ int TranslateCode(std::span<const CodeTranslation> table, SystemCode code, Syste
 
 // This platform's translation: TranslateCode with the platform's table.
 int ErrorNumberFor(SystemCode code, SystemCall call);
+
+// The system's own words for `code` (strerror, FormatMessageW), in bytes the
+// console shows; empty when the system has none.
+std::string SystemMessageFor(SystemCode code);
+
+// What a failing `call` was doing to the file named after it, in the words
+// of a person: "opening", "writing", ...
+std::string_view ActionOf(SystemCall call);
 
 }  // namespace tileswap::files

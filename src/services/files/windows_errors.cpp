@@ -83,4 +83,37 @@ int ErrorNumberFor(SystemCode code, SystemCall call) {
   return TranslateCode(kTable, code, call);
 }
 
+std::string SystemMessageFor(SystemCode code) {
+  if (code == 0) return {};
+  wchar_t* words = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
+  std::wstring wide = length > 0 ? std::wstring(words, length) : std::wstring();
+  LocalFree(words);
+  // One line, as the command-line tools end theirs: no line end, no full stop.
+  while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ' ||
+                           wide.back() == L'.')) {
+    wide.pop_back();
+  }
+  if (wide.empty()) return {};
+  // In the console's code page where there is a console; else plain ASCII.
+  const UINT code_page = GetConsoleOutputCP();
+  if (code_page != 0) {
+    const int size = static_cast<int>(wide.size());
+    const int bytes =
+        WideCharToMultiByte(code_page, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    if (bytes > 0) {
+      std::string text(static_cast<std::size_t>(bytes), '\0');
+      WideCharToMultiByte(code_page, 0, wide.data(), size, text.data(), bytes, nullptr, nullptr);
+      return text;
+    }
+  }
+  std::string ascii;
+  for (const wchar_t character : wide) {
+    ascii += character >= 32 && character < 127 ? static_cast<char>(character) : '?';
+  }
+  return ascii;
+}
+
 }  // namespace tileswap::files

@@ -18,13 +18,32 @@ namespace {
 constexpr std::int64_t kEpochDifferenceSeconds = 11'644'473'600;
 constexpr std::int64_t kFileTimeTicksPerSecond = 10'000'000;
 
+// A failure of a `call`: its number and the system's words.
+struct Failure {
+  int number;
+  std::string message;
+};
+
+Failure FailureOf(DWORD code, SystemCall call) {
+  return {ErrorNumberFor(code, call), SystemMessageFor(code)};
+}
+
 // The failure of the `call` that just set the last error.
-int LastFailure(SystemCall call) {
-  return ErrorNumberFor(GetLastError(), call);
+Failure LastFailure(SystemCall call) {
+  return FailureOf(GetLastError(), call);
+}
+
+template <typename T>
+SystemResult<T> Failed(const Failure& failure) {
+  return {std::nullopt, failure.number, failure.message};
+}
+
+SystemStatus StatusOf(const Failure& failure, bool name_taken = false) {
+  return {failure.number, name_taken, failure.message};
 }
 
 SystemStatus StatusOf(BOOL succeeded, SystemCall call) {
-  return succeeded ? SystemStatus{} : SystemStatus{LastFailure(call)};
+  return succeeded ? SystemStatus{} : StatusOf(LastFailure(call));
 }
 
 std::wstring Wide(std::string_view utf8) {
@@ -104,16 +123,16 @@ class WindowsFileSystem final : public FileSystem {
     if (search == INVALID_HANDLE_VALUE) {
       // A folder without entries (a drive's root) has no match at all.
       if (GetLastError() == ERROR_FILE_NOT_FOUND) return {std::move(names), 0};
-      return {std::nullopt, LastFailure(SystemCall::ListFolder)};
+      return Failed<std::vector<std::string>>(LastFailure(SystemCall::ListFolder));
     }
-    int failure = 0;
+    std::optional<Failure> failure;
     do {
       const std::wstring_view name = entry.cFileName;
       if (name != L"." && name != L"..") names.push_back(Utf8(name));
     } while (FindNextFileW(search, &entry));
     if (GetLastError() != ERROR_NO_MORE_FILES) failure = LastFailure(SystemCall::ListFolder);
     FindClose(search);
-    if (failure != 0) return {std::nullopt, failure};
+    if (failure) return Failed<std::vector<std::string>>(*failure);
     return {std::move(names), 0};
   }
 
@@ -130,7 +149,7 @@ class WindowsFileSystem final : public FileSystem {
   SystemResult<FileHandle> OpenExisting(const std::string& name, ChannelAccess access) override {
     const HANDLE file = CreateFileW(Wide(name).c_str(), DesiredAccess(access), kShareAll, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {std::nullopt, LastFailure(SystemCall::Open)};
+    if (file == INVALID_HANDLE_VALUE) return Failed<FileHandle>(LastFailure(SystemCall::Open));
     // A device name (CON, NUL, a pipe) opens too, but it is no file.
     if (!IsDisk(file)) {
       CloseHandle(file);
@@ -143,7 +162,7 @@ class WindowsFileSystem final : public FileSystem {
     // CREATE_NEW refuses any entry of the name that is already there.
     const HANDLE file = CreateFileW(Wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {std::nullopt, LastFailure(SystemCall::Create)};
+    if (file == INVALID_HANDLE_VALUE) return Failed<FileHandle>(LastFailure(SystemCall::Create));
     return {Keep(file), 0};
   }
 
@@ -155,7 +174,7 @@ class WindowsFileSystem final : public FileSystem {
       // A read from a position at or beyond the end reports the end as a
       // failure when the position is given; it is simply nothing to read.
       if (GetLastError() == ERROR_HANDLE_EOF) return {std::size_t{0}, 0};
-      return {std::nullopt, LastFailure(SystemCall::Read)};
+      return Failed<std::size_t>(LastFailure(SystemCall::Read));
     }
     return {std::size_t{got}, 0};
   }
@@ -173,7 +192,7 @@ class WindowsFileSystem final : public FileSystem {
       // answer that with 61.
       const DWORD code = GetLastError();
       if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) return {std::size_t{put}, 0};
-      return {std::nullopt, LastFailure(SystemCall::Write)};
+      return Failed<std::size_t>(LastFailure(SystemCall::Write));
     }
     return {std::size_t{put}, 0};
   }
@@ -196,7 +215,8 @@ class WindowsFileSystem final : public FileSystem {
 
   SystemStatus Close(FileHandle file) override {
     const auto found = handles_.find(file.value);
-    if (found == handles_.end()) return {ErrorNumberFor(ERROR_INVALID_HANDLE, SystemCall::Close)};
+    if (found == handles_.end())
+      return StatusOf(FailureOf(ERROR_INVALID_HANDLE, SystemCall::Close));
     const HANDLE handle = found->second;
     handles_.erase(found);
     return StatusOf(CloseHandle(handle), SystemCall::Close);
@@ -208,8 +228,8 @@ class WindowsFileSystem final : public FileSystem {
     // returns, which is what SyncFolder would otherwise have to wait for.
     if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return {};
     const DWORD code = GetLastError();
-    return {ErrorNumberFor(code, SystemCall::Rename),
-            code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS};
+    return StatusOf(FailureOf(code, SystemCall::Rename),
+                    code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS);
   }
 
   SystemStatus Remove(const std::string& name) override {

@@ -1,0 +1,91 @@
+#include "front/error_line.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "patch/call_sites.h"
+
+namespace tileswap::front {
+
+namespace {
+
+constexpr std::string_view kProgramName = "tileswap";
+
+constexpr std::array<std::pair<int, std::string_view>, 21> kMeanings = {{
+    {error::kArgumentOutOfRange, "argument out of range"},
+    {error::kOutOfMemory, "out of memory"},
+    {error::kBadReadCount, "bad read count"},
+    {error::kOutOfPaper, "out of paper"},
+    {error::kInvalidRequest, "invalid request"},
+    {error::kChannelNotOpen, "channel not open"},
+    {error::kFileNotFound, "file not found"},
+    {error::kChannelAlreadyOpen, "channel already open"},
+    {error::kDeviceFailure, "device failure"},
+    {error::kDiskFull, "disk full"},
+    {error::kNegativePosition, "negative position"},
+    {error::kBadFileName, "bad file name"},
+    {error::kTooManyOpenFiles, "too many open files"},
+    {error::kNoSuchDrive, "no such drive"},
+    {error::kWriteProtectedOrLocked, "write-protected or locked"},
+    {error::kDriveNotReady, "drive not ready"},
+    {error::kDiskError, "disk error"},
+    {error::kNotSameDevice, "not the same device"},
+    {error::kAccessDenied, "access denied"},
+    {error::kPathNotFound, "path not found"},
+    {error::kSystemMemoryDamaged, "system memory damaged"},
+}};
+
+// The calls of the stages' own opens, seeks and closes; the block copy's
+// read and write serve every stage and name none.
+constexpr std::string_view kForBackup = "for the backup";
+constexpr std::string_view kForPatch = "for the patch";
+constexpr std::string_view kForRestore = "for the restore";
+constexpr std::array<std::pair<CallSite, std::string_view>, 15> kPurposes = {{
+    {patch::site::kBackupOpenArchive, kForBackup},
+    {patch::site::kBackupOpenBackup, kForBackup},
+    {patch::site::kBackupSeekArchive, kForBackup},
+    {patch::site::kBackupCloseArchive, kForBackup},
+    {patch::site::kBackupCloseBackup, kForBackup},
+    {patch::site::kAddOpenImpData, kForPatch},
+    {patch::site::kAddOpenArchive, kForPatch},
+    {patch::site::kAddSeekArchive, kForPatch},
+    {patch::site::kAddCloseImpData, kForPatch},
+    {patch::site::kAddCloseArchive, kForPatch},
+    {patch::site::kRestoreOpenBackup, kForRestore},
+    {patch::site::kRestoreOpenArchive, kForRestore},
+    {patch::site::kRestoreSeekArchive, kForRestore},
+    {patch::site::kRestoreCloseBackup, kForRestore},
+    {patch::site::kRestoreCloseArchive, kForRestore},
+}};
+
+}  // namespace
+
+std::string_view MeaningOf(int error_number) {
+  const auto found =
+      std::ranges::find(kMeanings, error_number, &std::pair<int, std::string_view>::first);
+  return found == kMeanings.end() ? std::string_view() : found->second;
+}
+
+std::string_view PurposeOf(CallSite location) {
+  const auto found =
+      std::ranges::find(kPurposes, location, &std::pair<CallSite, std::string_view>::first);
+  return found == kPurposes.end() ? std::string_view() : found->second;
+}
+
+std::string ErrorLine(const ServiceFailure& failure) {
+  std::string line(kProgramName);
+  line += ": error " + std::to_string(failure.error_number);
+  if (const auto meaning = MeaningOf(failure.error_number); !meaning.empty()) {
+    line += " (" + std::string(meaning) + ")";
+  }
+  const FailureDetail& detail = failure.detail;
+  for (const std::string_view part : {std::string_view(detail.action),
+                                      std::string_view(detail.file), PurposeOf(failure.location)}) {
+    if (!part.empty()) line += " " + std::string(part);
+  }
+  if (!detail.system_message.empty()) line += ": " + detail.system_message;
+  return line;
+}
+
+}  // namespace tileswap::front
