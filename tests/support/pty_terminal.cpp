@@ -147,7 +147,8 @@ bool SameSettings(const termios& a, const termios& b) {
 
 PtyTerminal::PtyTerminal(const std::filesystem::path& program,
                          const std::vector<std::string>& arguments,
-                         const std::filesystem::path& folder, int rows, int columns)
+                         const std::filesystem::path& folder, int rows, int columns,
+                         ErrorOutput errors)
     : emulator_(rows, columns) {
   // Everything the child needs is made before the fork.
   std::vector<std::string> argument_texts{program.string()};
@@ -173,11 +174,18 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& program,
   int slave = -1;
   if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) Fail("openpty");
   if (tcgetattr(slave, &settings_before_) != 0) Fail("tcgetattr");
+  int error_pipe[2] = {-1, -1};
+  if (errors == ErrorOutput::Apart && ::pipe(error_pipe) != 0) Fail("pipe");
   child_ = fork();
   if (child_ < 0) Fail("fork");
   if (child_ == 0) {
     ::close(master_);
     if (login_tty(slave) != 0) _exit(126);
+    if (error_pipe[1] >= 0) {
+      ::dup2(error_pipe[1], STDERR_FILENO);
+      ::close(error_pipe[0]);
+      ::close(error_pipe[1]);
+    }
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
       ::signal(signal_number, SIG_DFL);
     }
@@ -191,6 +199,10 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& program,
   // Only the child holds the terminal's other end, so the reads end with
   // its exit.
   ::close(slave);
+  if (error_pipe[1] >= 0) {
+    ::close(error_pipe[1]);
+    errors_ = error_pipe[0];
+  }
 }
 
 PtyTerminal::~PtyTerminal() {
@@ -201,6 +213,29 @@ PtyTerminal::~PtyTerminal() {
     }
   }
   if (master_ >= 0) ::close(master_);
+  if (errors_ >= 0) ::close(errors_);
+}
+
+const std::string& PtyTerminal::WaitForErrors() {
+  if (errors_ < 0) throw std::logic_error("standard error is on the terminal");
+  char buffer[4096];
+  while (!errors_ended_) {
+    const ssize_t count = ::read(errors_, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      errors_ended_ = true;
+    } else {
+      error_output_.append(buffer, static_cast<std::size_t>(count));
+    }
+    break;
+  }
+  return error_output_;
+}
+
+const std::string& PtyTerminal::ReadAllErrors() {
+  while (!errors_ended_)
+    WaitForErrors();
+  return error_output_;
 }
 
 bool PtyTerminal::WaitForText(std::string_view text) {

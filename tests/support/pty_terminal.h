@@ -74,14 +74,21 @@ class TerminalEmulator {
 // change.
 bool SameSettings(const termios& a, const termios& b);
 
+// Where a program under test writes its standard error.
+enum class ErrorOutput {
+  OnTheTerminal,
+  Apart,  // a pipe of its own, read with WaitForErrors
+};
+
 class PtyTerminal {
  public:
   // Starts `program` with `arguments` in a new pseudo-terminal of `rows` x
   // `columns` as its controlling terminal and standard input, output and
-  // error, in `folder`, with TERM=xterm-256color and default signal
-  // handling.
+  // (unless kept apart) error, in `folder`, with TERM=xterm-256color and
+  // default signal handling.
   PtyTerminal(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-              const std::filesystem::path& folder, int rows = 25, int columns = 80);
+              const std::filesystem::path& folder, int rows = 25, int columns = 80,
+              ErrorOutput errors = ErrorOutput::OnTheTerminal);
   // Kills the program if it still runs.
   ~PtyTerminal();
   PtyTerminal(const PtyTerminal&) = delete;
@@ -99,6 +106,11 @@ class PtyTerminal {
   int WaitForExit();
   // Every byte the program sent so far.
   const std::string& Output() const { return output_; }
+  // With the standard error kept apart: blocks until some of it arrives,
+  // or it ends, and gives everything that arrived so far.
+  const std::string& WaitForErrors();
+  // The rest of the standard error, up to its end.
+  const std::string& ReadAllErrors();
   // The terminal's settings as the program found them, and as they are now.
   const termios& SettingsBeforeStart() const { return settings_before_; }
   termios SettingsNow() const;
@@ -114,6 +126,9 @@ class PtyTerminal {
   bool reaped_ = false;
   int exit_status_ = 0;
   std::string output_;
+  int errors_ = -1;
+  bool errors_ended_ = false;
+  std::string error_output_;
   termios settings_before_{};
 };
 

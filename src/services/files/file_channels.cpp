@@ -94,7 +94,7 @@ void FileChannels::OpenStaged(std::string_view name, int channel, CallSite locat
   // a link planted there, which removing (not opening) leaves harmless.
   const SystemStatus removed = system_.Remove(temporary);
   if (!removed.ok() && removed.error_number != error::kFileNotFound) {
-    Raise(removed, location, final_name, SystemCall::Remove);
+    Raise(removed, location, temporary, SystemCall::Remove);
   }
   const auto created = system_.CreateExclusive(temporary);
   if (!created.ok()) Raise(created, location, final_name, SystemCall::Create);
@@ -219,7 +219,12 @@ void FileChannels::Close(int channel, CallSite location, std::optional<std::time
   const Channel closing = std::move(found->second);
   channels_.erase(found);
   const Failed failure = closing.staged_as ? FinishStaged(closing, stamp) : Finish(closing, stamp);
-  if (failure) Raise(failure, location, closing.name, failure.call);
+  // Only the temporary file is ever removed; named so, no one fears for
+  // the file it stands in for.
+  if (failure) {
+    Raise(failure, location, failure.call == SystemCall::Remove ? closing.file_name : closing.name,
+          failure.call);
+  }
 }
 
 void FileChannels::EndRun() {

@@ -552,5 +552,183 @@ TEST_F(StagedFileTest, EndRunRemovesItAndNeverRenames) {
   EXPECT_EQ(folder.OpenHandles(), 0u);
 }
 
+// --- What a failure tells a person ------------------------------------------
+
+// The pieces a case works with.
+struct Rig {
+  testing::MemoryFolder& folder;
+  testing::FaultInjector& faults;
+  testing::RequestRecorder& system;
+  FileChannels& channels;
+  // The next request of the kind `call` fails with `fault`.
+  void FailNext(SystemCall call, testing::Fault fault) {
+    faults.FailAt(call, system.Count(call) + 1, fault);
+  }
+  void Written(std::string_view name) {
+    channels.Open(name, 2, kSetup);
+    channels.Write(2, BytesOf("x"), kSetup);
+  }
+};
+
+// The file a failure names is the program's name for it (the one asked
+// for, upper-cased; the backup's, not its temporary file's, except where
+// that is what is removed), and the action is the request that failed. The
+// fake folder has no words of its own, so none are reported.
+struct DetailCase {
+  const char* name;
+  std::function<void(Rig&)> fail;
+  int number;
+  const char* file;
+  const char* action;
+};
+
+void PrintTo(const DetailCase& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class FailureDetailTest : public FileChannelsTest,
+                          public ::testing::WithParamInterface<DetailCase> {};
+
+TEST_P(FailureDetailTest, NamesTheFileAndWhatWasBeingDone) {
+  const DetailCase& test = GetParam();
+  Put("DUKE3D.GRP", BytesOf("archive"));
+  Rig rig{folder, faults, system, channels};
+  const auto failure = FailureOf([&] { test.fail(rig); });
+  ASSERT_THAT(failure, IsFailure(test.number));
+  EXPECT_EQ(failure->detail.file, test.file);
+  EXPECT_EQ(failure->detail.action, test.action);
+  EXPECT_EQ(failure->detail.system_message, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, FailureDetailTest,
+    ::testing::Values(DetailCase{"ListingTheFolder",
+                                 [](Rig& r) {
+                                   r.FailNext(SystemCall::ListFolder, {72});
+                                   r.channels.Open("tileswap.da1", 1, kHere);
+                                 },
+                                 72, "TILESWAP.DA1", "looking for"},
+                      DetailCase{"OpeningInEveryAccess",
+                                 [](Rig& r) {
+                                   for (int i = 1; i <= 3; ++i)
+                                     r.faults.FailAt(SystemCall::Open, i, {75});
+                                   r.channels.Open("duke3d.grp", 1, kHere);
+                                 },
+                                 75, "DUKE3D.GRP", "opening"},
+                      DetailCase{"CreatingAMissingFile",
+                                 [](Rig& r) {
+                                   r.FailNext(SystemCall::Create, {70});
+                                   r.channels.Open("TILESWAP.DA1", 1, kHere);
+                                 },
+                                 70, "TILESWAP.DA1", "creating"},
+                      DetailCase{"CreatingTheBackup",
+                                 [](Rig& r) {
+                                   r.FailNext(SystemCall::Create, {75});
+                                   r.channels.OpenStaged("TILESWAP.DA2", 2, kHere);
+                                 },
+                                 75, "TILESWAP.DA2", "creating"},
+                      DetailCase{"RemovingALeftover",
+                                 [](Rig& r) {
+                                   r.FailNext(SystemCall::Remove, {70});
+                                   r.channels.OpenStaged("TILESWAP.DA2", 2, kHere);
+                                 },
+                                 70, "TILESWAP.DA2.partial", "removing"},
+                      DetailCase{"Reading",
+                                 [](Rig& r) {
+                                   r.channels.Open("DUKE3D.GRP", 1, kSetup);
+                                   r.FailNext(SystemCall::Read, {72});
+                                   r.channels.Read(1, 4, kHere);
+                                 },
+                                 72, "DUKE3D.GRP", "reading"},
+                      DetailCase{"ReadingAWriteOnlyChannel",
+                                 [](Rig& r) {
+                                   r.FailNext(SystemCall::Open, {75});
+                                   r.channels.Open("DUKE3D.GRP", 1, kSetup);
+                                   r.channels.Read(1, 4, kHere);
+                                 },
+                                 75, "DUKE3D.GRP", "reading"},
+                      DetailCase{"Writing",
+                                 [](Rig& r) {
+                                   r.channels.Open("DUKE3D.GRP", 2, kSetup);
+                                   r.FailNext(SystemCall::Write, {70});
+                                   r.channels.Write(2, BytesOf("x"), kHere);
+                                 },
+                                 70, "DUKE3D.GRP", "writing"},
+                      DetailCase{"WritingAReadOnlyChannel",
+                                 [](Rig& r) {
+                                   r.faults.FailAt(SystemCall::Open, 1, {70});
+                                   r.faults.FailAt(SystemCall::Open, 2, {70});
+                                   r.channels.Open("DUKE3D.GRP", 2, kSetup);
+                                   r.channels.Write(2, BytesOf("x"), kHere);
+                                 },
+                                 70, "DUKE3D.GRP", "writing"},
+                      DetailCase{"AShortWrite",
+                                 [](Rig& r) {
+                                   r.channels.Open("DUKE3D.GRP", 2, kSetup);
+                                   r.FailNext(SystemCall::Write, testing::kFullDisk);
+                                   r.channels.Write(2, Counting(1024), kHere);
+                                 },
+                                 61, "DUKE3D.GRP", "writing"},
+                      DetailCase{"Stamping",
+                                 [](Rig& r) {
+                                   r.Written("DUKE3D.GRP");
+                                   r.FailNext(SystemCall::SetModified, {72});
+                                   r.channels.Close(2, kHere);
+                                 },
+                                 72, "DUKE3D.GRP", "stamping"},
+                      DetailCase{"Syncing",
+                                 [](Rig& r) {
+                                   r.Written("DUKE3D.GRP");
+                                   r.FailNext(SystemCall::Sync, {71});
+                                   r.channels.Close(2, kHere);
+                                 },
+                                 71, "DUKE3D.GRP", "syncing"},
+                      DetailCase{"Closing",
+                                 [](Rig& r) {
+                                   r.Written("DUKE3D.GRP");
+                                   r.FailNext(SystemCall::Close, {57});
+                                   r.channels.Close(2, kHere);
+                                 },
+                                 57, "DUKE3D.GRP", "closing"},
+                      DetailCase{"SyncingTheBackup",
+                                 [](Rig& r) {
+                                   r.channels.OpenStaged("TILESWAP.DA2", 2, kSetup);
+                                   r.FailNext(SystemCall::Sync, {72});
+                                   r.channels.Close(2, kHere);
+                                 },
+                                 72, "TILESWAP.DA2", "syncing"},
+                      DetailCase{"RenamingTheBackup",
+                                 [](Rig& r) {
+                                   r.channels.OpenStaged("TILESWAP.DA2", 2, kSetup);
+                                   r.FailNext(SystemCall::Rename, {72});
+                                   r.channels.Close(2, kHere);
+                                 },
+                                 72, "TILESWAP.DA2", "renaming"},
+                      DetailCase{"RemovingTheCopyBesideABackupThere",
+                                 [](Rig& r) {
+                                   r.channels.OpenStaged("TILESWAP.DA2", 2, kSetup);
+                                   r.folder.PutFile("TILESWAP.DA2", PagedBytes(BytesOf("theirs")),
+                                                    kPutStamp);
+                                   r.FailNext(SystemCall::Remove, {72});
+                                   r.channels.Close(2, kHere);
+                                 },
+                                 72, "TILESWAP.DA2.partial", "removing"},
+                      DetailCase{"SyncingTheFolder",
+                                 [](Rig& r) {
+                                   r.channels.OpenStaged("TILESWAP.DA2", 2, kSetup);
+                                   r.FailNext(SystemCall::SyncFolder, {72});
+                                   r.channels.Close(2, kHere);
+                                 },
+                                 72, "TILESWAP.DA2", "syncing the folder of"},
+                      DetailCase{"ABadName", [](Rig& r) { r.channels.Open("*.GRP", 1, kHere); }, 64,
+                                 "*.GRP", "opening"},
+                      DetailCase{"AChannelOpenAlready",
+                                 [](Rig& r) {
+                                   r.channels.Open("DUKE3D.GRP", 1, kSetup);
+                                   r.channels.Open("tileswap.da1", 1, kHere);
+                                 },
+                                 55, "TILESWAP.DA1", "opening"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tileswap::files
