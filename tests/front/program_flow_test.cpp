@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/expected_screens.h"
+#include "support/fault_injector.h"
 #include "support/memory_folder.h"
 #include "support/recording_display.h"
 #include "support/screen_text.h"
@@ -35,9 +36,11 @@ class ProgramFlowTest : public ::testing::Test {
   std::atomic<bool> stop{false};
   console::TextConsole console{80, 25, display, keyboard, stop};
   testing::MemoryFolder folder;
-  files::FileChannels files{folder};
+  testing::FaultInjector faults{folder};
+  files::FileChannels files{faults};
+  std::string error_line;
 
-  ExitStatus RunWith(std::string_view tail) { return front::Run(console, files, tail); }
+  ExitStatus RunWith(std::string_view tail) { return front::Run(console, files, tail, error_line); }
   Lines Screen() const { return testing::ScreenRows(console.Cells()); }
 };
 
@@ -58,6 +61,7 @@ TEST_F(ProgramFlowTest, UsageScreenTextColoursAndCursor) {
   EXPECT_EQ(display.FinalCursor(), (console::Cursor{16, 1}));
   EXPECT_EQ(keyboard.KeysLeft(), 0u);
   EXPECT_TRUE(display.Finished());
+  EXPECT_EQ(error_line, "") << "only a failure leaves a line";
   EXPECT_EQ(display.ClearCount(), 1);
 }
 
@@ -96,6 +100,7 @@ TEST_F(ProgramFlowTest, StopRequestDuringTheTitleEndsTheRunAtTheNextPrint) {
   EXPECT_TRUE(display.Finished());
   EXPECT_TRUE(Screen().empty()) << "the title row is the first Print and is not shown";
   EXPECT_EQ(display.ClearCount(), 1);
+  EXPECT_EQ(error_line, "") << "a stop request is no failure";
 }
 
 TEST_F(ProgramFlowTest, StopRequestDuringTheKeyWaitEndsTheRun) {
@@ -103,6 +108,19 @@ TEST_F(ProgramFlowTest, StopRequestDuringTheKeyWaitEndsTheRun) {
   EXPECT_EQ(RunWith(""), ExitStatus::Stopped);
   EXPECT_EQ(Screen(), Join({IntroductionRows(), UsageLines(), ClosingLines()}));
   EXPECT_EQ(display.FinalCursor(), (console::Cursor{16, 1}));
+}
+
+// A failing request: the screen's report as ever, and the line for standard
+// error beside it, with the file and what was being done.
+TEST_F(ProgramFlowTest, FailureLeavesTheReportOnTheScreenAndTheLineForStandardError) {
+  folder.PutFile("DUKE3D.GRP", testing::PagedBytes(std::vector<std::byte>(100)), 0);
+  folder.PutFile("TILESWAP.DA1", testing::PagedBytes(std::vector<std::byte>(100)), 0);
+  faults.FailAt(files::SystemCall::Write, 1, {70});
+  EXPECT_EQ(RunWith(" a"), ExitStatus::Fatal);
+  const Lines screen = Screen();
+  ASSERT_FALSE(screen.empty());
+  EXPECT_EQ(screen.back(), "Error 70 at pgm-ctr: 203");
+  EXPECT_EQ(error_line, "tileswap: error 70 (write-protected or locked) writing TILESWAP.DA2");
 }
 
 }  // namespace
