@@ -21,7 +21,7 @@ std::wstring ProgramPath() {
 }  // namespace
 
 ChildProgram::ChildProgram(const std::wstring& arguments, const std::filesystem::path& folder,
-                           HANDLE input, HANDLE output) {
+                           HANDLE input, HANDLE output, HANDLE error) {
   const std::wstring program = ProgramPath();
   std::wstring command_line = L"\"" + program + L"\" " + arguments;
   STARTUPINFOW startup{};
@@ -29,7 +29,7 @@ ChildProgram::ChildProgram(const std::wstring& arguments, const std::filesystem:
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = input;
   startup.hStdOutput = output;
-  startup.hStdError = output;
+  startup.hStdError = error != nullptr ? error : output;
   if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                       folder.c_str(), &startup, &process_)) {
     throw std::runtime_error("cannot start " + std::filesystem::path(program).string());

@@ -12,9 +12,10 @@ namespace tileswap::testing {
 class ChildProgram {
  public:
   // Starts tileswap.exe with `arguments` (as typed after the program's
-  // name) in `folder`. The handles must be inheritable.
+  // name) in `folder`. The handles must be inheritable; standard error goes
+  // where standard output goes unless `error` is given.
   ChildProgram(const std::wstring& arguments, const std::filesystem::path& folder, HANDLE input,
-               HANDLE output);
+               HANDLE output, HANDLE error = nullptr);
   // Ends a child that is still running, so that no test leaves one behind.
   ~ChildProgram();
   ChildProgram(const ChildProgram&) = delete;

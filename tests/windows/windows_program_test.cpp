@@ -126,6 +126,51 @@ TEST(WindowsProgramTest, PlainRunAddsTheImpsAndEndsAtTheEndOfItsInput) {
   EXPECT_EQ(LocalText(TimeOfTicks(*modified)), "1996-04-19 13:30:30");
 }
 
+// A read-only archive: the screen's report as ever on standard output, and
+// on standard error the line with the file, the write and the system's own
+// words for the refusal.
+TEST(WindowsProgramTest, ReadOnlyArchiveLeavesTheLineOnStandardErrorOnly) {
+  ScratchFolder folder;
+  if (!ReadOnlyFilesAreEnforced()) {
+    if (ReadOnlyTestsRequired()) FAIL() << "read-only files are writable here";
+    GTEST_SKIP() << "read-only files are writable here";
+  }
+  WriteWholeFile("DUKE3D.GRP", PatternBytes(kRegionStart + kRegionLength, 3));
+  WriteWholeFile("TILESWAP.DA1", PatternBytes(kRegionLength, 11));
+  ASSERT_TRUE(AddAttributes("DUKE3D.GRP", FILE_ATTRIBUTE_READONLY));
+  const std::filesystem::path output_path = OutputPath("tileswap-refused");
+  const std::filesystem::path error_path = OutputPath("tileswap-refused-errors");
+  {
+    OutputFile output(output_path);
+    OutputFile errors(error_path);
+    InputPipe input;
+    input.CloseWriter();
+    ChildProgram child(L"a", folder.Path(), input.read, output.Handle(), errors.Handle());
+    EXPECT_EQ(child.Wait(), 3u);
+    EXPECT_THAT(output.Contents(), EndsWith("\nError 75 at pgm-ctr: 203\n"));
+    EXPECT_EQ(output.Contents().find("tileswap:"), std::string::npos);
+
+    std::string line = errors.Contents();
+    ASSERT_THAT(line, EndsWith("\n"));
+    line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string start = "tileswap: error 75 (access denied) writing DUKE3D.GRP: ";
+    ASSERT_EQ(line.substr(0, start.size()), start) << line;
+    // The system's words for a refused access, as one line of plain text.
+    const std::string words = line.substr(start.size());
+    EXPECT_FALSE(words.empty());
+    EXPECT_EQ(words.find_first_of("\r\n"), std::string::npos) << words;
+    char system_words[512] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   ERROR_ACCESS_DENIED, 0, system_words, sizeof system_words, nullptr);
+    EXPECT_EQ(std::string(system_words).rfind(words, 0), 0u)
+        << "\"" << words << "\" against \"" << system_words << "\"";
+  }
+  SetFileAttributesW(L"DUKE3D.GRP", FILE_ATTRIBUTE_NORMAL);
+  std::filesystem::remove(output_path);
+  std::filesystem::remove(error_path);
+}
+
 // The control events reach every process of the console, the test's too.
 std::atomic<bool> test_saw_the_event{false};
 BOOL WINAPI NoteControlEvent(DWORD) {
