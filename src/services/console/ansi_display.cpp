@@ -61,6 +61,13 @@ AnsiDisplay::AnsiDisplay(ByteSink& sink, int terminal_columns, bool line_feed_re
 
 void AnsiDisplay::Cleared(const Screen& screen, Attribute attribute) {
   std::string out;
+  // The erase below covers a redraw that is due: only the size and an
+  // unknown pen are taken from it.
+  if (const auto redraw = watch_ ? watch_->TakeRedraw() : std::nullopt) {
+    Resize(*redraw);
+    pen_.reset();
+  }
+  cleared_in_ = attribute;
   UsePen(attribute, out);
   // The erase fills the terminal's whole width with the pen's background.
   out += "\x1b[H\x1b[2J";
@@ -71,7 +78,14 @@ void AnsiDisplay::Cleared(const Screen& screen, Attribute attribute) {
 
 void AnsiDisplay::ScrollingUp(const Screen& screen, Attribute fill) {
   std::string out;
+  CatchUp(screen, out);
   SendChanges(screen, out);
+  if (terminal_rows_ > 0 && terminal_rows_ != screen.Rows()) {
+    // A terminal of other height than the console cannot scroll with it:
+    // the next Show writes the rows that moved.
+    Send(out);
+    return;
+  }
   // The terminal blanks the new row in the pen's background, as the console
   // does.
   UsePen(fill, out);
@@ -82,6 +96,7 @@ void AnsiDisplay::ScrollingUp(const Screen& screen, Attribute fill) {
 
 void AnsiDisplay::Show(const Screen& screen) {
   std::string out;
+  CatchUp(screen, out);
   SendChanges(screen, out);
   Send(out);
 }
@@ -90,18 +105,28 @@ void AnsiDisplay::KeyWaitStarting(const Screen& screen) {
   Show(screen);
 }
 
+void AnsiDisplay::KeyWaitWoken(const Screen& screen) {
+  Show(screen);
+}
+
 void AnsiDisplay::Finish(const Screen& screen, Cursor cursor) {
   if (finished_) return;
   std::string out;
+  CatchUp(screen, out);
   SendChanges(screen, out);
   out += "\x1b[0m";
   pen_.reset();
+  const int bottom = RowsShown(screen);
   if (cursor.WrapPending()) {
     // The pending wrap is done now, as the console's next character would
     // do it, so that the shell goes on at the start of a fresh bottom row.
-    ScrollTerminal(screen.Rows(), out);
+    ScrollTerminal(bottom, out);
   } else {
-    MoveTo(Position{cursor.row, std::min(cursor.column, terminal_columns_)}, out);
+    MoveTo(Position{std::min(cursor.row, bottom), std::min(cursor.column, terminal_columns_)}, out);
+    // A line left unfinished (a report, a bar cut short) is ended from the
+    // cursor's place, scrolling on the bottom row, so that the shell's
+    // prompt gets a row of its own; no cell changes.
+    if (cursor.column != 1) out += line_feed_returns_ ? "\n" : "\r\n";
   }
   out += "\x1b[?25h";
   finished_ = true;
@@ -114,11 +139,46 @@ void AnsiDisplay::Abandon() {
   Send("\x1b[0m\x1b[?25h");
 }
 
+void AnsiDisplay::CatchUp(const Screen& screen, std::string& out) {
+  if (!watch_) return;
+  if (const std::optional<TerminalSize> size = watch_->TakeRedraw()) Forget(screen, *size, out);
+}
+
+void AnsiDisplay::Resize(TerminalSize size) {
+  if (size.columns > 0) terminal_columns_ = size.columns;
+  terminal_rows_ = std::max(size.rows, 0);
+}
+
+void AnsiDisplay::Forget(const Screen& screen, TerminalSize size, std::string& out) {
+  Resize(size);
+  // Whatever the terminal holds now (the shell's lines, a reflow after a
+  // resize) is unknown, and so are its pen and its cursor.
+  pen_.reset();
+  cursor_.reset();
+  if (cleared_in_) {
+    // Erased as the console's Clear did, only what differs from blanks in
+    // its colours needs writing.
+    UsePen(*cleared_in_, out);
+    out += "\x1b[H\x1b[2J";
+    cursor_ = Position{1, 1};
+    shown_.emplace(screen.Columns(), screen.Rows());
+    shown_->Fill(*cleared_in_);
+  } else {
+    shown_.reset();
+  }
+}
+
+int AnsiDisplay::RowsShown(const Screen& screen) const {
+  return terminal_rows_ > 0 ? std::min(terminal_rows_, screen.Rows()) : screen.Rows();
+}
+
 void AnsiDisplay::SendChanges(const Screen& screen, std::string& out) {
   const std::vector<ChangedRun> runs = ChangedRuns(shown_, screen, terminal_columns_, LookAlike);
   // Nothing known of the terminal yet: the runs hold every cell.
   if (!shown_) shown_ = screen;
+  const int rows = RowsShown(screen);
   for (const ChangedRun& run : runs) {
+    if (run.row > rows) break;  // below the terminal's last row
     for (int column = run.first_column; column <= run.last_column; ++column)
       SendCell(screen, {run.row, column}, out);
   }

@@ -279,12 +279,21 @@ TEST_P(AnsiDisplayScenario, TerminalShowsTheConsoleAfterEveryOperation) {
   Rig rig(width, tty);
   kScenarios[scenario].run(rig.console);
   rig.console.Finish();
-  // After the end the screen stays, with the cursor shown at the console's.
+  // After the end the screen stays, with the cursor shown at the console's,
+  // or at the start of the row below when the console's stands inside a
+  // line: a line feed on the bottom row scrolls the terminal once.
   const Cursor cursor = rig.console.CursorPosition();
   ASSERT_FALSE(cursor.WrapPending());
-  EXPECT_EQ(FirstDifference(rig.console.Cells(), rig.display.Terminal()), "");
-  EXPECT_EQ(rig.display.Terminal().Cursor(),
-            (TerminalPosition{cursor.row, std::min(cursor.column, width)}));
+  const bool line_ended = cursor.column != 1;
+  const bool scrolled = line_ended && cursor.row == kRows;
+  EXPECT_EQ(FirstDifference(rig.console.Cells(), rig.display.Terminal(), scrolled ? 2 : 1), "");
+  if (scrolled) {
+    EXPECT_EQ(rig.display.Terminal().RowText(kRows), "");
+  }
+  const TerminalPosition expected = line_ended
+                                        ? TerminalPosition{scrolled ? kRows : cursor.row + 1, 1}
+                                        : TerminalPosition{cursor.row, 1};
+  EXPECT_EQ(rig.display.Terminal().Cursor(), expected);
   EXPECT_TRUE(rig.display.Terminal().CursorVisible());
   EXPECT_FALSE(rig.display.Terminal().AlternateScreenUsed());
 }
