@@ -96,6 +96,12 @@ void TerminalEmulator::Feed(std::string_view bytes) {
   vterm_input_write(terminal_, bytes.data(), bytes.size());
 }
 
+void TerminalEmulator::Resize(int rows, int columns) {
+  vterm_set_size(terminal_, rows, columns);
+  rows_ = rows;
+  columns_ = columns;
+}
+
 TerminalCell CellFrom(const VTermScreenCell& cell) {
   TerminalCell result;
   result.character = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);

@@ -41,6 +41,8 @@ class TerminalEmulator {
   TerminalEmulator& operator=(const TerminalEmulator&) = delete;
 
   void Feed(std::string_view bytes);
+  // The terminal's window changes size; what it holds is kept where it fits.
+  void Resize(int rows, int columns);
 
   int Rows() const { return rows_; }
   int Columns() const { return columns_; }

@@ -64,7 +64,7 @@ void AnsiDisplay::Cleared(const Screen& screen, Attribute attribute) {
   // The erase below covers a redraw that is due: only the size and an
   // unknown pen are taken from it.
   if (const auto redraw = watch_ ? watch_->TakeRedraw() : std::nullopt) {
-    Resize(*redraw);
+    Resize(screen, *redraw);
     pen_.reset();
   }
   cleared_in_ = attribute;
@@ -122,7 +122,9 @@ void AnsiDisplay::Finish(const Screen& screen, Cursor cursor) {
     // do it, so that the shell goes on at the start of a fresh bottom row.
     ScrollTerminal(bottom, out);
   } else {
-    MoveTo(Position{std::min(cursor.row, bottom), std::min(cursor.column, terminal_columns_)}, out);
+    MoveTo(Position{std::max(cursor.row - hidden_rows_, 1),
+                    std::min(cursor.column, terminal_columns_)},
+           out);
     // A line left unfinished (a report, a bar cut short) is ended from the
     // cursor's place, scrolling on the bottom row, so that the shell's
     // prompt gets a row of its own; no cell changes.
@@ -144,13 +146,16 @@ void AnsiDisplay::CatchUp(const Screen& screen, std::string& out) {
   if (const std::optional<TerminalSize> size = watch_->TakeRedraw()) Forget(screen, *size, out);
 }
 
-void AnsiDisplay::Resize(TerminalSize size) {
+void AnsiDisplay::Resize(const Screen& screen, TerminalSize size) {
   if (size.columns > 0) terminal_columns_ = size.columns;
   terminal_rows_ = std::max(size.rows, 0);
+  // A terminal with fewer rows shows the console's bottom rows, where the
+  // cursor works.
+  hidden_rows_ = terminal_rows_ > 0 ? std::max(screen.Rows() - terminal_rows_, 0) : 0;
 }
 
 void AnsiDisplay::Forget(const Screen& screen, TerminalSize size, std::string& out) {
-  Resize(size);
+  Resize(screen, size);
   // Whatever the terminal holds now (the shell's lines, a reflow after a
   // resize) is unknown, and so are its pen and its cursor.
   pen_.reset();
@@ -169,16 +174,15 @@ void AnsiDisplay::Forget(const Screen& screen, TerminalSize size, std::string& o
 }
 
 int AnsiDisplay::RowsShown(const Screen& screen) const {
-  return terminal_rows_ > 0 ? std::min(terminal_rows_, screen.Rows()) : screen.Rows();
+  return screen.Rows() - hidden_rows_;
 }
 
 void AnsiDisplay::SendChanges(const Screen& screen, std::string& out) {
   const std::vector<ChangedRun> runs = ChangedRuns(shown_, screen, terminal_columns_, LookAlike);
   // Nothing known of the terminal yet: the runs hold every cell.
   if (!shown_) shown_ = screen;
-  const int rows = RowsShown(screen);
   for (const ChangedRun& run : runs) {
-    if (run.row > rows) break;  // below the terminal's last row
+    if (run.row <= hidden_rows_) continue;  // above the terminal's first row
     for (int column = run.first_column; column <= run.last_column; ++column)
       SendCell(screen, {run.row, column}, out);
   }
@@ -186,7 +190,8 @@ void AnsiDisplay::SendChanges(const Screen& screen, std::string& out) {
 
 void AnsiDisplay::SendCell(const Screen& screen, Position at, std::string& out) {
   const Cell& wanted = screen.At(at.row, at.column);
-  MoveTo(at, out);
+  const Position on_terminal{at.row - hidden_rows_, at.column};
+  MoveTo(on_terminal, out);
   Attribute attribute = wanted.attribute;
   if (wanted.character == ' ' && pen_ && Background(*pen_) == Background(attribute)) {
     attribute = *pen_;  // a blank needs only the background right
@@ -197,7 +202,7 @@ void AnsiDisplay::SendCell(const Screen& screen, Position at, std::string& out) 
   // After the last column the terminal has its own pending wrap, which
   // terminals resolve differently: the next move must be absolute.
   if (at.column < terminal_columns_) {
-    cursor_ = Position{at.row, at.column + 1};
+    cursor_ = Position{on_terminal.row, at.column + 1};
   } else {
     cursor_.reset();
   }
@@ -239,7 +244,7 @@ void AnsiDisplay::MoveTo(Position target, std::string& out) {
     out += rewrite;
     // The blanks among them now carry the pen's foreground as well.
     for (int column = cursor_->column; column < target.column; ++column) {
-      shown_->At(target.row, column).attribute = *pen_;
+      shown_->At(target.row + hidden_rows_, column).attribute = *pen_;
     }
   } else {
     out += best;
@@ -265,7 +270,7 @@ bool AnsiDisplay::RewriteGap(Position target, std::string& out) const {
   }
   std::string gap;
   for (int column = cursor_->column; column < target.column; ++column) {
-    const Cell& cell = shown_->At(target.row, column);
+    const Cell& cell = shown_->At(target.row + hidden_rows_, column);
     if (!LookAlike(cell, Cell{cell.character, *pen_})) return false;
     gap += Cp437Utf8(cell.character);
   }

@@ -41,8 +41,9 @@ class AnsiDisplay final : public Display {
 
   // Asks `watch` before every write whether the terminal must be drawn
   // again: then the display forgets what it believes the terminal shows,
-  // takes the terminal's new size (cells outside it are not sent; the
-  // console keeps its own size) and writes every cell at once.
+  // takes the terminal's new size (the cells right of it, and the top rows
+  // that a lower terminal has no room for, are not sent; the console keeps
+  // its own size) and writes every cell at once.
   void Watch(TerminalWatch& watch) { watch_ = &watch; }
 
   // For a run that ended without Finish (an unexpected failure): the
@@ -61,8 +62,8 @@ class AnsiDisplay final : public Display {
   // Forgets the terminal when the watch asks for a redraw.
   void CatchUp(const Screen& screen, std::string& out);
   void Forget(const Screen& screen, TerminalSize size, std::string& out);
-  void Resize(TerminalSize size);
-  // The console's rows that the terminal has room for.
+  void Resize(const Screen& screen, TerminalSize size);
+  // The terminal's row of the console's bottom row.
   int RowsShown(const Screen& screen) const;
   void SendChanges(const Screen& screen, std::string& out);
   void SendCell(const Screen& screen, Position at, std::string& out);
@@ -81,6 +82,9 @@ class AnsiDisplay final : public Display {
   int terminal_columns_;
   // 0 while the terminal has the console's rows.
   int terminal_rows_ = 0;
+  // The console's top rows for which a lower terminal has no room; the
+  // terminal's row r shows the console's row r + hidden_rows_.
+  int hidden_rows_ = 0;
   TerminalWatch* watch_ = nullptr;
   // The colours of the console's Clear, in which a redraw erases first.
   std::optional<Attribute> cleared_in_;
