@@ -32,6 +32,29 @@ void ExpectProgramScreen(const TerminalEmulator& screen, const std::vector<std::
   }
 }
 
+std::string ProgramScreenDifference(const TerminalEmulator& screen,
+                                    const std::vector<std::string>& rows, int first_row) {
+  for (int row = 1; row <= screen.Rows(); ++row) {
+    const int program_row = row + first_row - 1;
+    const std::size_t index = static_cast<std::size_t>(program_row - 1);
+    std::string text = index < rows.size() ? rows[index] : "";
+    text = text.substr(0, static_cast<std::size_t>(screen.Columns()));
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (screen.RowText(row) != text)
+      return "row " + std::to_string(row) + ": " + screen.RowText(row);
+    for (int column = 1; column <= screen.Columns(); ++column) {
+      const TerminalCell cell = screen.CellAt(row, column);
+      const bool title = program_row == 1 && column <= 80;
+      if (cell.background != (title ? kRed : kBlack)) return Where(row, column) + ": background";
+      if (cell.character == U' ') continue;
+      const bool label = program_row == 2 && column >= 69 && column <= 79;
+      const int foreground = title ? kYellow : label ? kLightGreen : kLightGrey;
+      if (cell.foreground != foreground || cell.blink) return Where(row, column) + ": foreground";
+    }
+  }
+  return "";
+}
+
 std::vector<TerminalCell> Snapshot(const TerminalEmulator& screen) {
   std::vector<TerminalCell> cells;
   for (int row = 1; row <= screen.Rows(); ++row) {

@@ -22,6 +22,14 @@ inline constexpr int kYellow = 11;      // console colour 14
 void ExpectProgramScreen(const testing::TerminalEmulator& screen,
                          const std::vector<std::string>& rows, int scrolled_off = 0);
 
+// What differs between the emulator and the program's screen whose rows
+// from `first_row` on stand in the terminal's rows from its first, clipped
+// to its width (empty when they agree): every row's text, the title row
+// yellow on red, "WEB EDITION" light green, all else light grey on black,
+// and blanks in black where the program has no cells.
+std::string ProgramScreenDifference(const testing::TerminalEmulator& screen,
+                                    const std::vector<std::string>& rows, int first_row = 1);
+
 // Every cell of the screen, for telling that nothing changed.
 std::vector<testing::TerminalCell> Snapshot(const testing::TerminalEmulator& screen);
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -96,6 +97,12 @@ void TerminalEmulator::Feed(std::string_view bytes) {
   vterm_input_write(terminal_, bytes.data(), bytes.size());
 }
 
+void TerminalEmulator::Resize(int rows, int columns) {
+  vterm_set_size(terminal_, rows, columns);
+  rows_ = rows;
+  columns_ = columns;
+}
+
 TerminalCell CellFrom(const VTermScreenCell& cell) {
   TerminalCell result;
   result.character = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
@@ -148,7 +155,7 @@ bool SameSettings(const termios& a, const termios& b) {
 PtyTerminal::PtyTerminal(const std::filesystem::path& program,
                          const std::vector<std::string>& arguments,
                          const std::filesystem::path& folder, int rows, int columns,
-                         ErrorOutput errors)
+                         ErrorOutput errors, Start start)
     : emulator_(rows, columns) {
   // Everything the child needs is made before the fork.
   std::vector<std::string> argument_texts{program.string()};
@@ -176,6 +183,8 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& program,
   if (tcgetattr(slave, &settings_before_) != 0) Fail("tcgetattr");
   int error_pipe[2] = {-1, -1};
   if (errors == ErrorOutput::Apart && ::pipe(error_pipe) != 0) Fail("pipe");
+  int reports[2] = {-1, -1};
+  if (start == Start::AsAShellsJob && ::pipe(reports) != 0) Fail("pipe");
   child_ = fork();
   if (child_ < 0) Fail("fork");
   if (child_ == 0) {
@@ -185,6 +194,15 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& program,
       ::dup2(error_pipe[1], STDERR_FILENO);
       ::close(error_pipe[0]);
       ::close(error_pipe[1]);
+    }
+    if (start == Start::AsAShellsJob) {
+      ::close(reports[0]);
+      if (const pid_t job = fork(); job != 0) StandByTheJob(job, reports[1]);
+      ::close(reports[1]);
+      // The job's own process group, in the terminal's foreground.
+      ::setpgid(0, 0);
+      ::signal(SIGTTOU, SIG_IGN);
+      ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
     }
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
       ::signal(signal_number, SIG_DFL);
@@ -203,15 +221,24 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& program,
     ::close(error_pipe[1]);
     errors_ = error_pipe[0];
   }
+  program_ = child_;
+  if (start == Start::AsAShellsJob) {
+    ::close(reports[1]);
+    reports_ = reports[0];
+    if (!ReadReport(&program_)) Fail("the job's start");
+  }
 }
 
 PtyTerminal::~PtyTerminal() {
   if (child_ > 0 && !reaped_) {
+    if (program_ != child_) ::kill(program_, SIGKILL);
     ::kill(child_, SIGKILL);
     int status = 0;
     while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  if (held_program_side_ >= 0) ::close(held_program_side_);
+  if (reports_ >= 0) ::close(reports_);
   if (master_ >= 0) ::close(master_);
   if (errors_ >= 0) ::close(errors_);
 }
@@ -238,11 +265,78 @@ const std::string& PtyTerminal::ReadAllErrors() {
   return error_output_;
 }
 
+void PtyTerminal::StandByTheJob(pid_t job, int reports) {
+  // The shell's part: in the session, outside the job's process group, so
+  // that a stop signal stops the job; it reports the job and its stops,
+  // and ends as the job ends.
+  for (int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+    ::close(descriptor);
+  ::setpgid(job, job);
+  int report = job;
+  if (::write(reports, &report, sizeof report) != sizeof report) _exit(126);
+  for (;;) {
+    int status = 0;
+    if (::waitpid(job, &status, WUNTRACED) < 0) {
+      if (errno == EINTR) continue;
+      _exit(126);
+    }
+    if (WIFSTOPPED(status)) {
+      report = WSTOPSIG(status);
+      if (::write(reports, &report, sizeof report) != sizeof report) _exit(126);
+      continue;
+    }
+    if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+    ::signal(WTERMSIG(status), SIG_DFL);
+    ::kill(::getpid(), WTERMSIG(status));
+    _exit(126);
+  }
+}
+
+bool PtyTerminal::ReadReport(int* report) {
+  auto* bytes = reinterpret_cast<char*>(report);
+  std::size_t got = 0;
+  while (got < sizeof *report) {
+    const ssize_t count = ::read(reports_, bytes + got, sizeof *report - got);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    got += static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
 bool PtyTerminal::WaitForText(std::string_view text) {
   while (!emulator_.Shows(text)) {
     if (!ReadSome()) return emulator_.Shows(text);
   }
   return true;
+}
+
+bool PtyTerminal::WaitUntil(const std::function<bool(const TerminalEmulator&)>& seen) {
+  while (!seen(emulator_)) {
+    if (!ReadSome()) return seen(emulator_);
+  }
+  return true;
+}
+
+void PtyTerminal::Resize(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  emulator_.Resize(rows, columns);
+  if (::ioctl(master_, TIOCSWINSZ, &size) != 0) Fail("TIOCSWINSZ");
+}
+
+int PtyTerminal::WaitForStop() {
+  int stop = 0;
+  if (reports_ < 0) throw std::logic_error("only a shell's job stops");
+  return ReadReport(&stop) ? stop : 0;
+}
+
+void PtyTerminal::HoldProgramSide() {
+  const char* name = ::ptsname(master_);
+  if (name == nullptr) Fail("ptsname");
+  held_program_side_ = ::open(name, O_RDWR | O_NOCTTY);
+  if (held_program_side_ < 0) Fail("open the program's side");
 }
 
 void PtyTerminal::Send(std::string_view bytes) {
@@ -255,10 +349,25 @@ void PtyTerminal::Send(std::string_view bytes) {
 }
 
 void PtyTerminal::Signal(int signal_number) {
-  if (::kill(child_, signal_number) != 0) Fail("kill");
+  if (::kill(program_, signal_number) != 0) Fail("kill");
 }
 
 int PtyTerminal::WaitForExit() {
+  if (held_program_side_ >= 0) {
+    // The output stays readable while this side is open: the exit is
+    // awaited first, and the output read once the side is closed.
+    if (!reaped_) {
+      int status = 0;
+      while (::waitpid(child_, &status, 0) < 0) {
+        if (errno != EINTR) Fail("waitpid");
+      }
+      reaped_ = true;
+      exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+    if (::ioctl(held_program_side_, FIONREAD, &unread_at_exit_) != 0) Fail("FIONREAD");
+    ::close(held_program_side_);
+    held_program_side_ = -1;
+  }
   while (ReadSome()) {
   }
   if (!reaped_) {

@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,8 @@ class TerminalEmulator {
   TerminalEmulator& operator=(const TerminalEmulator&) = delete;
 
   void Feed(std::string_view bytes);
+  // The terminal's window changes size; what it holds is kept where it fits.
+  void Resize(int rows, int columns);
 
   int Rows() const { return rows_; }
   int Columns() const { return columns_; }
@@ -82,13 +85,21 @@ enum class ErrorOutput {
 
 class PtyTerminal {
  public:
+  enum class Start {
+    // The program leads the terminal's session: nothing stops it (the
+    // system drops a stop signal for a job that no shell could continue).
+    Alone,
+    // The program is a job of a shell in the terminal's session: its own
+    // process group, in the foreground; a stop signal stops it.
+    AsAShellsJob,
+  };
   // Starts `program` with `arguments` in a new pseudo-terminal of `rows` x
   // `columns` as its controlling terminal and standard input, output and
   // (unless kept apart) error, in `folder`, with TERM=xterm-256color and
   // default signal handling.
   PtyTerminal(const std::filesystem::path& program, const std::vector<std::string>& arguments,
               const std::filesystem::path& folder, int rows = 25, int columns = 80,
-              ErrorOutput errors = ErrorOutput::OnTheTerminal);
+              ErrorOutput errors = ErrorOutput::OnTheTerminal, Start start = Start::Alone);
   // Kills the program if it still runs.
   ~PtyTerminal();
   PtyTerminal(const PtyTerminal&) = delete;
@@ -98,12 +109,33 @@ class PtyTerminal {
   // Reads the program's output until the screen shows `text`; false when
   // the output ended without it.
   bool WaitForText(std::string_view text);
+  // Reads the program's output until `seen` holds for the screen; false
+  // when the output ended first.
+  bool WaitUntil(const std::function<bool(const TerminalEmulator&)>& seen);
+  // Puts `bytes` on the screen as another program would (the shell while
+  // the program is stopped): the program knows nothing of them.
+  void WriteOnScreen(std::string_view bytes) { emulator_.Feed(bytes); }
+  // The terminal's window changes size: the terminal tells the program's
+  // foreground job with SIGWINCH.
+  void Resize(int rows, int columns);
+  // The program's process (the one started, not any child of it).
+  pid_t Pid() const { return program_; }
+  // For a shell's job: waits until the program stops, and gives the signal
+  // that stopped it, or 0 when it ended instead.
+  int WaitForStop();
   // Types `bytes` on the terminal's keyboard.
   void Send(std::string_view bytes);
   void Signal(int signal_number);
   // Reads everything the program sends until the terminal closes, then
   // gives its exit status, or minus the signal that killed it.
   int WaitForExit();
+  // Opens the terminal's program side here too, so that what the program
+  // left unread in it can be counted once it has ended: WaitForExit then
+  // waits for the exit first, counts, and reads the rest of the output.
+  void HoldProgramSide();
+  // The bytes typed that nobody read, at the program's exit; only after
+  // HoldProgramSide and WaitForExit.
+  int UnreadAtExit() const { return unread_at_exit_; }
   // Every byte the program sent so far.
   const std::string& Output() const { return output_; }
   // With the standard error kept apart: blocks until some of it arrives,
@@ -118,10 +150,16 @@ class PtyTerminal {
  private:
   // One blocking read into the emulator; false once the output has ended.
   bool ReadSome();
+  [[noreturn]] static void StandByTheJob(pid_t job, int reports);
+  bool ReadReport(int* report);
 
   TerminalEmulator emulator_;
   int master_ = -1;
+  int held_program_side_ = -1;
+  int unread_at_exit_ = -1;
   pid_t child_ = -1;
+  pid_t program_ = -1;
+  int reports_ = -1;  // the shell's reports of a job
   bool output_ended_ = false;
   bool reaped_ = false;
   int exit_status_ = 0;

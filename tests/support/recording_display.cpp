@@ -19,6 +19,10 @@ void RecordingDisplay::KeyWaitStarting(const console::Screen&) {
   key_wait_started_ = true;
 }
 
+void RecordingDisplay::KeyWaitWoken(const console::Screen&) {
+  ++key_wait_wakes_;
+}
+
 void RecordingDisplay::Finish(const console::Screen&, console::Cursor cursor) {
   finished_ = true;
   final_cursor_ = cursor;

@@ -15,6 +15,7 @@ class RecordingDisplay final : public console::Display {
   void ScrollingUp(const console::Screen& screen, console::Attribute fill) override;
   void Show(const console::Screen& screen) override;
   void KeyWaitStarting(const console::Screen& screen) override;
+  void KeyWaitWoken(const console::Screen& screen) override;
   void Finish(const console::Screen& screen, console::Cursor cursor) override;
 
   // The rows that scrolled off the top, oldest first, without trailing blanks.
@@ -22,6 +23,7 @@ class RecordingDisplay final : public console::Display {
   int ShowCount() const { return show_count_; }
   int ClearCount() const { return clear_count_; }
   bool KeyWaitStarted() const { return key_wait_started_; }
+  int KeyWaitWakes() const { return key_wait_wakes_; }
   bool Finished() const { return finished_; }
   console::Cursor FinalCursor() const { return final_cursor_; }
 
@@ -30,6 +32,7 @@ class RecordingDisplay final : public console::Display {
   int show_count_ = 0;
   int clear_count_ = 0;
   bool key_wait_started_ = false;
+  int key_wait_wakes_ = 0;
   bool finished_ = false;
   console::Cursor final_cursor_;
 };

@@ -7,6 +7,10 @@ namespace tileswap::testing {
 std::optional<unsigned char> ScriptedKeyboard::WaitForKey(const std::atomic<bool>& stop_pending) {
   ++wait_count_;
   if (stop_pending.load()) return std::nullopt;
+  if (wakes_ > 0) {
+    --wakes_;
+    return std::nullopt;
+  }
   if (!keys_.empty()) {
     const unsigned char key = keys_.front();
     keys_.pop_front();

@@ -17,6 +17,9 @@ class ScriptedKeyboard final : public console::Keyboard {
   // When the script has no key left, the wait is ended by a stop request
   // (set on `flag`) instead of a key.
   void StopWhenIdle(std::atomic<bool>& flag) { stop_flag_ = &flag; }
+  // The next `times` waits end without a key, as a signal that is no stop
+  // request ends them (a continue, a resize).
+  void WakeWithoutAKey(int times) { wakes_ = times; }
 
   std::optional<unsigned char> WaitForKey(const std::atomic<bool>& stop_pending) override;
   void DiscardWaiting() override;
@@ -28,6 +31,7 @@ class ScriptedKeyboard final : public console::Keyboard {
   std::deque<unsigned char> keys_;
   std::atomic<bool>* stop_flag_ = nullptr;
   int wait_count_ = 0;
+  int wakes_ = 0;
 };
 
 }  // namespace tileswap::testing

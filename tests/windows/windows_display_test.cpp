@@ -144,14 +144,29 @@ TEST_F(WindowsConsoleDisplayTest, ScrollingShiftsTheRowsAndFillsTheNewOneInTheCu
 TEST_F(WindowsConsoleDisplayTest, FinishShowsTheCursorAtTheModelsCursor) {
   front::ShowTitle(console_);
   console_.Locate(10, 7, CallSite{1});
-  console_.Print("end");
+  PrintLine(console_, "end");
   console_.Finish();
 
   const CONSOLE_SCREEN_BUFFER_INFO info = buffer_.Info();
-  EXPECT_EQ(info.dwCursorPosition.Y, 9);
-  EXPECT_EQ(info.dwCursorPosition.X, 9);
+  EXPECT_EQ(info.dwCursorPosition.Y, 10);
+  EXPECT_EQ(info.dwCursorPosition.X, 0);
   EXPECT_TRUE(buffer_.CursorInfo().bVisible);
   EXPECT_EQ(info.wAttributes, 0x07) << "later output in the buffer's own colours";
+}
+
+TEST_F(WindowsConsoleDisplayTest, FinishInsideALineGoesOnAtTheStartOfTheRowBelow) {
+  front::ShowTitle(console_);
+  console_.Locate(10, 7, CallSite{1});
+  console_.Print("Error 75 at pgm-ctr: 302");
+  console_.Finish();
+
+  const CONSOLE_SCREEN_BUFFER_INFO info = buffer_.Info();
+  EXPECT_EQ(info.dwCursorPosition.Y, 10);
+  EXPECT_EQ(info.dwCursorPosition.X, 0);
+  EXPECT_EQ(buffer_.RowText(9), std::wstring(6, L' ') + L"Error 75 at pgm-ctr: 302");
+  EXPECT_EQ(buffer_.RowText(10), L"");
+  EXPECT_TRUE(buffer_.CursorInfo().bVisible);
+  ExpectBufferShowsTheModel();
 }
 
 TEST_F(WindowsConsoleDisplayTest, FinishWithAPendingWrapGoesOnBelowTheText) {

@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "child_program.h"
 #include "console_buffer.h"
@@ -69,6 +71,25 @@ TEST(WindowsProgramTest, UsageScreenIsDrawnIntoTheConsoleCellByCell) {
   EXPECT_EQ(info.dwCursorPosition.Y, 15) << "later output goes on below the screen's text";
   EXPECT_EQ(info.dwCursorPosition.X, 0);
   EXPECT_TRUE(buffer.CursorInfo().bVisible);
+}
+
+TEST(WindowsProgramTest, KeysTypedBeyondTheOneTakenAreThrownAwayAtTheEnd) {
+  ScratchFolder folder;
+  ScreenBuffer buffer;
+  ConsoleInput input;
+  const KeysAsTyped keys_as_typed;
+  FlushConsoleInputBuffer(input.Handle());
+  // A key, then a pasted command: none of it may reach the shell.
+  std::vector<KEY_EVENT_RECORD> keys = {KeyDown('K', L'k')};
+  for (const wchar_t character : std::wstring(L"del *.grp")) {
+    keys.push_back(KeyDown(0, character));
+  }
+  keys.push_back(KeyDown(VK_RETURN, L'\r'));
+  input.Type(keys);
+
+  ChildProgram child(L"?", folder.Path(), input.Handle(), buffer.Handle());
+  EXPECT_EQ(child.Wait(), 0u);
+  EXPECT_EQ(input.EventsWaiting(), 0u);
 }
 
 // A pipe whose reading end a child inherits.

@@ -61,6 +61,13 @@ AnsiDisplay::AnsiDisplay(ByteSink& sink, int terminal_columns, bool line_feed_re
 
 void AnsiDisplay::Cleared(const Screen& screen, Attribute attribute) {
   std::string out;
+  // The erase below covers a redraw that is due: only the size and an
+  // unknown pen are taken from it.
+  if (const auto redraw = watch_ ? watch_->TakeRedraw() : std::nullopt) {
+    Resize(screen, *redraw);
+    pen_.reset();
+  }
+  cleared_in_ = attribute;
   UsePen(attribute, out);
   // The erase fills the terminal's whole width with the pen's background.
   out += "\x1b[H\x1b[2J";
@@ -71,7 +78,14 @@ void AnsiDisplay::Cleared(const Screen& screen, Attribute attribute) {
 
 void AnsiDisplay::ScrollingUp(const Screen& screen, Attribute fill) {
   std::string out;
+  CatchUp(screen, out);
   SendChanges(screen, out);
+  if (terminal_rows_ > 0 && terminal_rows_ != screen.Rows()) {
+    // A terminal of other height than the console cannot scroll with it:
+    // the next Show writes the rows that moved.
+    Send(out);
+    return;
+  }
   // The terminal blanks the new row in the pen's background, as the console
   // does.
   UsePen(fill, out);
@@ -82,6 +96,7 @@ void AnsiDisplay::ScrollingUp(const Screen& screen, Attribute fill) {
 
 void AnsiDisplay::Show(const Screen& screen) {
   std::string out;
+  CatchUp(screen, out);
   SendChanges(screen, out);
   Send(out);
 }
@@ -90,18 +105,30 @@ void AnsiDisplay::KeyWaitStarting(const Screen& screen) {
   Show(screen);
 }
 
+void AnsiDisplay::KeyWaitWoken(const Screen& screen) {
+  Show(screen);
+}
+
 void AnsiDisplay::Finish(const Screen& screen, Cursor cursor) {
   if (finished_) return;
   std::string out;
+  CatchUp(screen, out);
   SendChanges(screen, out);
   out += "\x1b[0m";
   pen_.reset();
+  const int bottom = RowsShown(screen);
   if (cursor.WrapPending()) {
     // The pending wrap is done now, as the console's next character would
     // do it, so that the shell goes on at the start of a fresh bottom row.
-    ScrollTerminal(screen.Rows(), out);
+    ScrollTerminal(bottom, out);
   } else {
-    MoveTo(Position{cursor.row, std::min(cursor.column, terminal_columns_)}, out);
+    MoveTo(Position{std::max(cursor.row - hidden_rows_, 1),
+                    std::min(cursor.column, terminal_columns_)},
+           out);
+    // A line left unfinished (a report, a bar cut short) is ended from the
+    // cursor's place, scrolling on the bottom row, so that the shell's
+    // prompt gets a row of its own; no cell changes.
+    if (cursor.column != 1) out += line_feed_returns_ ? "\n" : "\r\n";
   }
   out += "\x1b[?25h";
   finished_ = true;
@@ -114,11 +141,48 @@ void AnsiDisplay::Abandon() {
   Send("\x1b[0m\x1b[?25h");
 }
 
+void AnsiDisplay::CatchUp(const Screen& screen, std::string& out) {
+  if (!watch_) return;
+  if (const std::optional<TerminalSize> size = watch_->TakeRedraw()) Forget(screen, *size, out);
+}
+
+void AnsiDisplay::Resize(const Screen& screen, TerminalSize size) {
+  if (size.columns > 0) terminal_columns_ = size.columns;
+  terminal_rows_ = std::max(size.rows, 0);
+  // A terminal with fewer rows shows the console's bottom rows, where the
+  // cursor works.
+  hidden_rows_ = terminal_rows_ > 0 ? std::max(screen.Rows() - terminal_rows_, 0) : 0;
+}
+
+void AnsiDisplay::Forget(const Screen& screen, TerminalSize size, std::string& out) {
+  Resize(screen, size);
+  // Whatever the terminal holds now (the shell's lines, a reflow after a
+  // resize) is unknown, and so are its pen and its cursor.
+  pen_.reset();
+  cursor_.reset();
+  if (cleared_in_) {
+    // Erased as the console's Clear did, only what differs from blanks in
+    // its colours needs writing.
+    UsePen(*cleared_in_, out);
+    out += "\x1b[H\x1b[2J";
+    cursor_ = Position{1, 1};
+    shown_.emplace(screen.Columns(), screen.Rows());
+    shown_->Fill(*cleared_in_);
+  } else {
+    shown_.reset();
+  }
+}
+
+int AnsiDisplay::RowsShown(const Screen& screen) const {
+  return screen.Rows() - hidden_rows_;
+}
+
 void AnsiDisplay::SendChanges(const Screen& screen, std::string& out) {
   const std::vector<ChangedRun> runs = ChangedRuns(shown_, screen, terminal_columns_, LookAlike);
   // Nothing known of the terminal yet: the runs hold every cell.
   if (!shown_) shown_ = screen;
   for (const ChangedRun& run : runs) {
+    if (run.row <= hidden_rows_) continue;  // above the terminal's first row
     for (int column = run.first_column; column <= run.last_column; ++column)
       SendCell(screen, {run.row, column}, out);
   }
@@ -126,7 +190,8 @@ void AnsiDisplay::SendChanges(const Screen& screen, std::string& out) {
 
 void AnsiDisplay::SendCell(const Screen& screen, Position at, std::string& out) {
   const Cell& wanted = screen.At(at.row, at.column);
-  MoveTo(at, out);
+  const Position on_terminal{at.row - hidden_rows_, at.column};
+  MoveTo(on_terminal, out);
   Attribute attribute = wanted.attribute;
   if (wanted.character == ' ' && pen_ && Background(*pen_) == Background(attribute)) {
     attribute = *pen_;  // a blank needs only the background right
@@ -137,7 +202,7 @@ void AnsiDisplay::SendCell(const Screen& screen, Position at, std::string& out) 
   // After the last column the terminal has its own pending wrap, which
   // terminals resolve differently: the next move must be absolute.
   if (at.column < terminal_columns_) {
-    cursor_ = Position{at.row, at.column + 1};
+    cursor_ = Position{on_terminal.row, at.column + 1};
   } else {
     cursor_.reset();
   }
@@ -179,7 +244,7 @@ void AnsiDisplay::MoveTo(Position target, std::string& out) {
     out += rewrite;
     // The blanks among them now carry the pen's foreground as well.
     for (int column = cursor_->column; column < target.column; ++column) {
-      shown_->At(target.row, column).attribute = *pen_;
+      shown_->At(target.row + hidden_rows_, column).attribute = *pen_;
     }
   } else {
     out += best;
@@ -205,7 +270,7 @@ bool AnsiDisplay::RewriteGap(Position target, std::string& out) const {
   }
   std::string gap;
   for (int column = cursor_->column; column < target.column; ++column) {
-    const Cell& cell = shown_->At(target.row, column);
+    const Cell& cell = shown_->At(target.row + hidden_rows_, column);
     if (!LookAlike(cell, Cell{cell.character, *pen_})) return false;
     gap += Cp437Utf8(cell.character);
   }

@@ -10,6 +10,7 @@
 #include "services/console/byte_sink.h"
 #include "services/console/display.h"
 #include "services/console/screen.h"
+#include "services/console/terminal_watch.h"
 
 namespace tileswap::console {
 
@@ -32,7 +33,18 @@ class AnsiDisplay final : public Display {
   void ScrollingUp(const Screen& screen, Attribute fill) override;
   void Show(const Screen& screen) override;
   void KeyWaitStarting(const Screen& screen) override;
+  void KeyWaitWoken(const Screen& screen) override;
+  // Leaves the screen as it is, the colours reset and the cursor shown; the
+  // shell goes on at the console's cursor, or, when that stands inside a
+  // line, at the start of the row below it.
   void Finish(const Screen& screen, Cursor cursor) override;
+
+  // Asks `watch` before every write whether the terminal must be drawn
+  // again: then the display forgets what it believes the terminal shows,
+  // takes the terminal's new size (the cells right of it, and the top rows
+  // that a lower terminal has no room for, are not sent; the console keeps
+  // its own size) and writes every cell at once.
+  void Watch(TerminalWatch& watch) { watch_ = &watch; }
 
   // For a run that ended without Finish (an unexpected failure): the
   // terminal gets its default colours and its cursor back. Does nothing
@@ -47,6 +59,12 @@ class AnsiDisplay final : public Display {
     friend bool operator==(const Position&, const Position&) = default;
   };
 
+  // Forgets the terminal when the watch asks for a redraw.
+  void CatchUp(const Screen& screen, std::string& out);
+  void Forget(const Screen& screen, TerminalSize size, std::string& out);
+  void Resize(const Screen& screen, TerminalSize size);
+  // The terminal's row of the console's bottom row.
+  int RowsShown(const Screen& screen) const;
   void SendChanges(const Screen& screen, std::string& out);
   void SendCell(const Screen& screen, Position at, std::string& out);
   void MoveTo(Position target, std::string& out);
@@ -62,6 +80,14 @@ class AnsiDisplay final : public Display {
 
   ByteSink& sink_;
   int terminal_columns_;
+  // 0 while the terminal has the console's rows.
+  int terminal_rows_ = 0;
+  // The console's top rows for which a lower terminal has no room; the
+  // terminal's row r shows the console's row r + hidden_rows_.
+  int hidden_rows_ = 0;
+  TerminalWatch* watch_ = nullptr;
+  // The colours of the console's Clear, in which a redraw erases first.
+  std::optional<Attribute> cleared_in_;
   bool line_feed_returns_;
   // What the terminal shows, cell by cell; empty until the first Clear (or
   // the first Show, which then sends every cell).

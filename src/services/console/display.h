@@ -21,6 +21,9 @@ class Display {
   virtual void Show(const Screen& screen) = 0;
   // The run is about to wait for its key.
   virtual void KeyWaitStarting(const Screen& screen) = 0;
+  // The key wait woke without a key (a signal, a change of the terminal)
+  // and is about to wait again: the place to catch up with the terminal.
+  virtual void KeyWaitWoken(const Screen& /*screen*/) {}
   // The run ends: leave the screen as it is and the platform's next output
   // at `cursor`. Called once; no other hook follows.
   virtual void Finish(const Screen& screen, Cursor cursor) = 0;

@@ -15,6 +15,7 @@
 #include "services/console/posix_input_mode.h"
 #include "services/console/posix_keyboard.h"
 #include "services/console/posix_stop_signals.h"
+#include "services/console/posix_terminal_handover.h"
 
 namespace tileswap::console {
 
@@ -35,6 +36,7 @@ class PosixConsolePlatform final : public ConsolePlatform {
     } else {
       plain_.emplace(sink_);
     }
+    WatchTheTerminal();
   }
 
   ~PosixConsolePlatform() override {
@@ -54,10 +56,23 @@ class PosixConsolePlatform final : public ConsolePlatform {
   std::atomic<bool>& StopPending() override { return signals_.StopPending(); }
 
  private:
+  // Job control and resizes: the terminal is given back at a stop and
+  // taken again, and drawn again, after it.
+  void WatchTheTerminal() {
+    if (!raw_mode_.Active() && !ansi_) return;
+    handover_.emplace(raw_mode_, ansi_ ? STDOUT_FILENO : -1);
+    if (!ansi_) return;
+    ansi_->Watch(*handover_);
+    input_.AlsoWakeFor(handover_->Wake(), handover_->RedrawPending());
+    sink_.HoldDuringWrites(handover_->Writers());
+  }
+
   // Declared first, given back last: the handlers stay until the terminal
   // is restored.
   StopSignals signals_;
   RawInputMode raw_mode_;
+  // Gone before the terminal's settings are given back.
+  std::optional<TerminalHandover> handover_;
   InputByteSource input_;
   ByteKeyboard keyboard_;
   OutputSink sink_;

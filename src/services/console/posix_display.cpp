@@ -1,6 +1,7 @@
 #include "services/console/posix_display.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,6 +11,13 @@
 namespace tileswap::console {
 
 void OutputSink::Write(std::string_view bytes) {
+  sigset_t outside;
+  if (holds_) pthread_sigmask(SIG_BLOCK, &held_, &outside);
+  WriteAll(bytes);
+  if (holds_) pthread_sigmask(SIG_SETMASK, &outside, nullptr);
+}
+
+void OutputSink::WriteAll(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
     if (written > 0) {

@@ -2,6 +2,8 @@
 // what the terminal behind it tells of itself.
 #pragma once
 
+#include <signal.h>
+
 #include <optional>
 #include <string_view>
 
@@ -15,9 +17,19 @@ class OutputSink final : public ByteSink {
  public:
   explicit OutputSink(int fd) : fd_(fd) {}
   void Write(std::string_view bytes) override;
+  // Holds `signals` back while a write is under way: their handlers write
+  // to the terminal too, and never into the middle of a sequence.
+  void HoldDuringWrites(const sigset_t& signals) {
+    held_ = signals;
+    holds_ = true;
+  }
 
  private:
+  void WriteAll(std::string_view bytes);
+
   int fd_;
+  bool holds_ = false;
+  sigset_t held_{};
 };
 
 struct TerminalFacts {

@@ -32,6 +32,8 @@ void RawInputMode::Take() {
 }
 
 void RawInputMode::GiveBack() {
+  // A paste or keys typed ahead would otherwise run as the shell's command.
+  ::tcflush(fd_, TCIFLUSH);
   ::tcsetattr(fd_, TCSADRAIN, &saved_);
 }
 

@@ -1,6 +1,7 @@
 // The terminal settings of standard input on a Unix system, raw for the
 // run: keys arrive one by one, unechoed, and Ctrl+C, Ctrl+Z, Ctrl+S and
-// Ctrl+Q are ordinary keys; given back at the end.
+// Ctrl+Q are ordinary keys; given back at the end, without the keys that
+// were typed and not read, so that none of them reaches the shell.
 #pragma once
 
 #include <termios.h>
@@ -17,6 +18,10 @@ class RawInputMode {
 
   // Whether `fd` is a terminal that the run has taken over.
   bool Active() const { return active_; }
+  int Fd() const { return fd_; }
+  // The settings as they were found, and as the run uses them.
+  const termios& Saved() const { return saved_; }
+  const termios& Raw() const { return raw_; }
 
  private:
   void Take();

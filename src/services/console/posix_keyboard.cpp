@@ -9,6 +9,13 @@
 
 namespace tileswap::console {
 
+void InputByteSource::AlsoWakeFor(const sigset_t& signals, const std::atomic<bool>& flag) {
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (sigismember(&signals, signal_number) == 1) sigaddset(&wake_, signal_number);
+  }
+  also_wake_ = &flag;
+}
+
 // The wake signals are blocked from the test of the flag until the wait
 // itself, which unblocks them atomically, so that a signal in between
 // cannot be missed.
@@ -19,6 +26,10 @@ ByteSource::Wait InputByteSource::WaitReadable(const std::atomic<bool>& stop_pen
   if (stop_pending.load()) {
     pthread_sigmask(SIG_SETMASK, &outside, nullptr);
     return Wait::Stopped;
+  }
+  if (also_wake_ != nullptr && also_wake_->load()) {
+    pthread_sigmask(SIG_SETMASK, &outside, nullptr);
+    return Wait::Interrupted;
   }
   sigset_t during = outside;
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {

@@ -16,6 +16,10 @@ class InputByteSource final : public ByteSource {
   InputByteSource(int fd, bool terminal, const sigset_t& wake)
       : fd_(fd), terminal_(terminal), wake_(wake) {}
 
+  // A wait also ends for `signals`, whose handlers set `flag`, and at once
+  // while `flag` is set: the display has to catch up with the terminal.
+  void AlsoWakeFor(const sigset_t& signals, const std::atomic<bool>& flag);
+
   Wait WaitReadable(const std::atomic<bool>& stop_pending,
                     std::optional<std::chrono::milliseconds> gap) override;
   Read ReadByte() override;
@@ -25,6 +29,7 @@ class InputByteSource final : public ByteSource {
   int fd_;
   bool terminal_;
   sigset_t wake_;
+  const std::atomic<bool>* also_wake_ = nullptr;
 };
 
 }  // namespace tileswap::console

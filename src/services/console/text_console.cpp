@@ -90,6 +90,7 @@ unsigned char TextConsole::WaitKey() {
   for (;;) {
     if (stop_pending_.load()) Stop();
     if (auto key = keyboard_.WaitForKey(stop_pending_)) return *key;
+    if (!stop_pending_.load()) display_.KeyWaitWoken(screen_);
   }
 }
 

@@ -115,6 +115,13 @@ void WindowsConsoleDisplay::Finish(const Screen& screen, Cursor cursor) {
   } else {
     const int column = std::min(cursor.column, std::max<int>(buffer_size_.X - origin_.X, 1));
     SetConsoleCursorPosition(output_, BufferPosition(cursor.row, column));
+    if (cursor.column != 1) {
+      // A line left unfinished (a report, a bar cut short) is ended, so
+      // that the shell's prompt starts on a row of its own: PowerShell
+      // writes it where the cursor stands.
+      DWORD written = 0;
+      WriteConsoleW(output_, L"\r\n", 2, &written, nullptr);
+    }
   }
   finished_ = true;
 }

@@ -23,6 +23,8 @@ void RawInputMode::Take() {
 }
 
 void RawInputMode::GiveBack() {
+  // Keys typed ahead and a paste would otherwise reach the shell.
+  FlushConsoleInputBuffer(input_);
   SetConsoleMode(input_, saved_);
 }
 

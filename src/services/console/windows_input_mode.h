@@ -1,6 +1,7 @@
 // The console input mode of standard input on Windows, raw for the run: no
 // line editing and no echo, and processed input off so that Ctrl+C is a
-// key; given back at the end.
+// key; given back at the end, without the keys that were typed and not
+// read.
 #pragma once
 
 #include <windows.h>

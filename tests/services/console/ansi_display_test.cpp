@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,6 +109,9 @@ class CheckedDisplay final : public Display {
   }
   void KeyWaitStarting(const Screen& screen) override {
     Check([&] { ansi_.KeyWaitStarting(screen); }, screen);
+  }
+  void KeyWaitWoken(const Screen& screen) override {
+    Check([&] { ansi_.KeyWaitWoken(screen); }, screen);
   }
   void Finish(const Screen& screen, Cursor cursor) override {
     ansi_.Finish(screen, cursor);
@@ -279,12 +283,21 @@ TEST_P(AnsiDisplayScenario, TerminalShowsTheConsoleAfterEveryOperation) {
   Rig rig(width, tty);
   kScenarios[scenario].run(rig.console);
   rig.console.Finish();
-  // After the end the screen stays, with the cursor shown at the console's.
+  // After the end the screen stays, with the cursor shown at the console's,
+  // or at the start of the row below when the console's stands inside a
+  // line: a line feed on the bottom row scrolls the terminal once.
   const Cursor cursor = rig.console.CursorPosition();
   ASSERT_FALSE(cursor.WrapPending());
-  EXPECT_EQ(FirstDifference(rig.console.Cells(), rig.display.Terminal()), "");
-  EXPECT_EQ(rig.display.Terminal().Cursor(),
-            (TerminalPosition{cursor.row, std::min(cursor.column, width)}));
+  const bool line_ended = cursor.column != 1;
+  const bool scrolled = line_ended && cursor.row == kRows;
+  EXPECT_EQ(FirstDifference(rig.console.Cells(), rig.display.Terminal(), scrolled ? 2 : 1), "");
+  if (scrolled) {
+    EXPECT_EQ(rig.display.Terminal().RowText(kRows), "");
+  }
+  const TerminalPosition expected = line_ended
+                                        ? TerminalPosition{scrolled ? kRows : cursor.row + 1, 1}
+                                        : TerminalPosition{cursor.row, 1};
+  EXPECT_EQ(rig.display.Terminal().Cursor(), expected);
   EXPECT_TRUE(rig.display.Terminal().CursorVisible());
   EXPECT_FALSE(rig.display.Terminal().AlternateScreenUsed());
 }
@@ -356,6 +369,167 @@ TEST(AnsiDisplay, AbandonGivesTheTerminalBackOnlyWhenNotFinished) {
   finished.display.Ansi().Abandon();
   EXPECT_EQ(finished.display.Pump(), "");
 }
+
+// A line left unfinished at the end (a report, a bar cut short) is ended
+// on the terminal, so that the shell starts on a row of its own; the cells
+// stay as they are.
+TEST(AnsiDisplay, FinishInsideALineEndsItWithoutChangingACell) {
+  for (const int row : {10, kRows}) {
+    for (const Tty tty : {Tty::PassesLineFeeds, Tty::AddsCarriageReturns}) {
+      SCOPED_TRACE("row " + std::to_string(row));
+      Rig rig(kColumns, tty);
+      rig.console.Clear();
+      rig.console.Locate(row, 1, kSite);
+      rig.console.Print("Error 75 at pgm-ctr: 302");
+      rig.console.Finish();
+      const bool bottom = row == kRows;
+      EXPECT_EQ(FirstDifference(rig.console.Cells(), rig.display.Terminal(), bottom ? 2 : 1), "");
+      EXPECT_EQ(rig.display.Terminal().RowText(bottom ? kRows - 1 : row),
+                "Error 75 at pgm-ctr: 302");
+      EXPECT_EQ(rig.display.Terminal().RowText(bottom ? kRows : row + 1), "");
+      EXPECT_EQ(rig.display.Terminal().Cursor(), (TerminalPosition{bottom ? kRows : row + 1, 1}));
+      EXPECT_TRUE(rig.display.Terminal().CursorVisible());
+    }
+  }
+}
+
+TEST(AnsiDisplay, FinishAtTheStartOfTheBottomRowNeitherMovesNorScrolls) {
+  Rig rig(kColumns);
+  rig.console.Clear();
+  rig.console.Locate(kRows - 1, 1, kSite);
+  PrintLine(rig.console, "last line");
+  rig.display.Pump();
+  const auto scrolled_before = rig.display.Terminal().ScrolledOff().size();
+  rig.console.Finish();
+  rig.display.Pump();
+  EXPECT_EQ(rig.display.Terminal().ScrolledOff().size(), scrolled_before);
+  EXPECT_EQ(rig.display.Terminal().RowText(kRows - 1), "last line");
+  EXPECT_EQ(rig.display.Terminal().Cursor(), (TerminalPosition{kRows, 1}));
+}
+
+// A watch on which a test asks for redraws.
+class RequestedRedraws final : public TerminalWatch {
+ public:
+  void Request(TerminalSize size) { pending_ = size; }
+  std::optional<TerminalSize> TakeRedraw() override {
+    return std::exchange(pending_, std::nullopt);
+  }
+
+ private:
+  std::optional<TerminalSize> pending_;
+};
+
+// What the shell might leave on the terminal while the program is stopped.
+void Scribble(TerminalEmulator& terminal) {
+  terminal.Feed("\x1b[0m\x1b[H\x1b[2J$ jobs\r\n[1]+  Stopped\r\n\x1b[7mreverse");
+}
+
+TEST(AnsiDisplay, AskedToRedrawItDrawsEveryCellAgainAtItsNextWrite) {
+  // Each hook that writes catches up first; CheckedDisplay holds the
+  // terminal up against the console after it.
+  const std::vector<std::pair<const char*, std::function<void(TextConsole&, Rig&)>>> writers = {
+      {"Show", [](TextConsole& console, Rig&) { console.Print("more"); }},
+      {"ScrollingUp",
+       [](TextConsole& console, Rig&) {
+         for (int line = 0; line < kRows; ++line)
+           console.NewLine();
+       }},
+      {"KeyWaitWoken",
+       [](TextConsole& console, Rig& rig) { rig.display.KeyWaitWoken(console.Cells()); }},
+  };
+  for (const auto& [name, write] : writers) {
+    SCOPED_TRACE(name);
+    Rig rig(kColumns);
+    RequestedRedraws watch;
+    rig.display.Ansi().Watch(watch);
+    front::ShowTitle(rig.console);
+    front::ShowUsage(rig.console);
+    rig.display.Pump();
+    Scribble(rig.display.Terminal());
+    watch.Request({kRows, kColumns});
+    write(rig.console, rig);
+    rig.console.Finish();
+    EXPECT_EQ(FirstDifference(rig.console.Cells(), rig.display.Terminal()), "");
+  }
+}
+
+// A console of 80 x 25 on a terminal that changes size while it runs.
+struct ResizedRig {
+  explicit ResizedRig(TerminalSize from)
+      : terminal(from.rows, from.columns), ansi(sink, from.columns) {
+    ansi.Watch(watch);
+  }
+  void Resize(TerminalSize to) {
+    terminal.Feed(sink.Take());
+    terminal.Resize(to.rows, to.columns);
+    Scribble(terminal);  // a reflow may leave anything
+    watch.Request(to);
+  }
+  const TerminalEmulator& Terminal() {
+    terminal.Feed(sink.Take());
+    return terminal;
+  }
+
+  StringSink sink;
+  TerminalEmulator terminal;
+  AnsiDisplay ansi;
+  RequestedRedraws watch;
+  tileswap::testing::ScriptedKeyboard keyboard;
+  std::atomic<bool> stop{false};
+  TextConsole console{kColumns, kRows, ansi, keyboard, stop};
+};
+
+TEST(AnsiDisplay, WithoutARedrawItWritesOnlyWhatChanged) {
+  // The counterpart: the display believes the terminal unchanged, so the
+  // shell's lines stay where no cell changed.
+  ResizedRig rig({kRows, kColumns});
+  front::ShowTitle(rig.console);
+  rig.Terminal();  // everything sent so far is on view
+  Scribble(rig.terminal);
+  rig.console.Print("more");
+  EXPECT_EQ(rig.Terminal().RowText(2), "[1]+  Stopped");
+  EXPECT_TRUE(rig.Terminal().Shows("more"));
+}
+
+struct ResizeCase {
+  const char* name;
+  TerminalSize to;
+};
+
+class AnsiDisplayResize : public ::testing::TestWithParam<ResizeCase> {};
+
+// A lower terminal shows the console's bottom rows, a narrower one its left
+// columns; a larger one shows all of it at the top left, blank around. The
+// console keeps its 25 rows: its scrolls and the end go on as before.
+TEST_P(AnsiDisplayResize, TheTerminalShowsTheConsoleClippedToItsNewSize) {
+  const TerminalSize to = GetParam().to;
+  ResizedRig rig({kRows, kColumns});
+  front::ShowTitle(rig.console);
+  front::ShowUsage(rig.console);
+  rig.Resize(to);
+  rig.console.Print("after the resize");
+  const int hidden = std::max(kRows - to.rows, 0);
+  EXPECT_EQ(FirstDifference(rig.console.Cells(), rig.Terminal(), hidden + 1), "");
+
+  for (int number = 1; number <= 30; ++number)
+    PrintLine(rig.console, Numbered(number));  // scrolls the console
+  rig.console.Print("last");
+  EXPECT_EQ(rig.console.Cells().RowText(kRows), "last");
+  EXPECT_EQ(FirstDifference(rig.console.Cells(), rig.Terminal(), hidden + 1), "");
+  EXPECT_EQ(rig.Terminal().RowText(kRows - hidden), "last");
+
+  rig.console.Finish();
+  const bool lower = to.rows <= kRows;
+  EXPECT_EQ(rig.Terminal().Cursor(), (TerminalPosition{lower ? to.rows : kRows + 1, 1}));
+  EXPECT_TRUE(rig.Terminal().CursorVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, AnsiDisplayResize,
+                         ::testing::Values(ResizeCase{"Lower", {20, kColumns}},
+                                           ResizeCase{"Narrower", {kRows, 60}},
+                                           ResizeCase{"LowerAndNarrower", {12, 40}},
+                                           ResizeCase{"Larger", {30, 100}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AnsiDisplay, AProgressDotCostsOneByte) {
   Rig rig(kColumns);

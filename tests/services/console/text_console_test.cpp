@@ -319,6 +319,19 @@ TEST_F(TextConsoleTest, StopDuringTheKeyWaitEndsTheRunWithoutTakingAKey) {
   EXPECT_FALSE(stop.load());
 }
 
+TEST_F(TextConsoleTest, AWaitWokenWithoutAKeyLetsTheDisplayCatchUpAndWaitsOn) {
+  keyboard.WakeWithoutAKey(2);
+  keyboard.Type('k');
+  EXPECT_EQ(console.WaitKey(), 'k');
+  EXPECT_EQ(display.KeyWaitWakes(), 2);
+}
+
+TEST_F(TextConsoleTest, AWaitEndedByAStopRequestIsNoWake) {
+  keyboard.StopWhenIdle(stop);
+  EXPECT_THROW(console.WaitKey(), StopRequested);
+  EXPECT_EQ(display.KeyWaitWakes(), 0);
+}
+
 TEST_F(TextConsoleTest, StopPendingBeforeTheWaitDiscardsTypedKeys) {
   keyboard.Type('a');
   stop = true;
