@@ -8,8 +8,10 @@
 #include <termios.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct VTerm;
@@ -74,14 +76,19 @@ class TerminalEmulator {
 // change.
 bool SameSettings(const termios& a, const termios& b);
 
+// Changes to a program's environment: a name with a value is set to it, a
+// name without one is removed.
+using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
 class PtyTerminal {
  public:
   // Starts `program` with `arguments` in a new pseudo-terminal of `rows` x
   // `columns` as its controlling terminal and standard input, output and
-  // error, in `folder`, with TERM=xterm-256color and default signal
-  // handling.
+  // error, in `folder`, with default signal handling, and with
+  // TERM=xterm-256color and no NO_COLOR unless `environment` says else.
   PtyTerminal(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-              const std::filesystem::path& folder, int rows = 25, int columns = 80);
+              const std::filesystem::path& folder, int rows = 25, int columns = 80,
+              const EnvironmentChanges& environment = {});
   // Kills the program if it still runs.
   ~PtyTerminal();
   PtyTerminal(const PtyTerminal&) = delete;
@@ -91,6 +98,9 @@ class PtyTerminal {
   // Reads the program's output until the screen shows `text`; false when
   // the output ended without it.
   bool WaitForText(std::string_view text);
+  // Reads the program's output until it holds `bytes`, wherever they went
+  // on the screen; false when the output ended without them.
+  bool WaitForOutput(std::string_view bytes);
   // Types `bytes` on the terminal's keyboard.
   void Send(std::string_view bytes);
   void Signal(int signal_number);
