@@ -44,16 +44,20 @@ std::optional<std::string> HeldPlainRun::WhyUnavailable() {
 
 HeldPlainRun::HeldPlainRun(const std::vector<std::string>& arguments,
                            const std::filesystem::path& folder, PlainInput input,
-                           int stop_at_read) {
+                           const std::string& read_from, int stop_at_read) {
   const std::string log = (trace_folder_.Path() / "trace").string();
+  // The path as strace resolves it, so that it has nothing to say about it.
+  const std::string counted = std::filesystem::canonical(folder / read_from).string();
+  const std::string injection =
+      "inject=pread64:signal=SIGSTOP:when=" + std::to_string(stop_at_read);
   // The leak checker of a sanitized build cannot work in a traced process.
-  std::vector<std::string> texts = {
-      "/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0",
-      kStrace,        "-qq",
-      "-o",           log,
-      "-e",           "trace=pread64",
-      "-e",           "inject=pread64:signal=SIGSTOP:when=" + std::to_string(stop_at_read),
-      "--",           kProgram.string()};
+  std::vector<std::string> texts = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0",
+                                    kStrace,        "-qq",
+                                    "-o",           log,
+                                    "-P",           counted,
+                                    "-e",           "trace=pread64",
+                                    "-e",           injection,
+                                    "--",           kProgram.string()};
   texts.insert(texts.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& text : texts)

@@ -28,9 +28,10 @@ class HeldPlainRun {
   static std::optional<std::string> WhyUnavailable();
 
   // Starts the program under strace, which stops it at its
-  // `stop_at_read`-th pread64 (1-based).
+  // `stop_at_read`-th pread64 (1-based) of the file `read_from` in `folder`
+  // (reads of other files, such as a sanitizer's, do not count).
   HeldPlainRun(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
-               PlainInput input, int stop_at_read);
+               PlainInput input, const std::string& read_from, int stop_at_read);
   // Kills the run if it still goes on.
   ~HeldPlainRun();
   HeldPlainRun(const HeldPlainRun&) = delete;

@@ -71,8 +71,8 @@ TEST(PlainRun, EndsWithoutReadingAKeyWhileTheInputStaysOpen) {
   EXPECT_EQ(run.output, Lines(ScreenRows(UsageRows(false))));
 }
 
-// An add held at one read of its first copy, with its output into a pipe.
-// A dot comes before every 11th block is read, so by the 56th read five
+// An add held at one read of its first copy, the archive's 56th, with its
+// output into a pipe. A dot comes before every 11th block is read, so five
 // dots of the first bar are out, and the sixth is eleven reads away.
 constexpr int kHeldAtRead = 56;
 constexpr std::size_t kDotsBeforeTheHold = (kHeldAtRead - 1) / 11;
@@ -84,7 +84,7 @@ TEST_P(HeldAdd, HasWrittenItsTextSoFarAndEndsByItselfLeavingTheTerminalAlone) {
   GameFolder folder;
   folder.Write("DUKE3D.GRP", PatternBytes(kRegionEnd + 100, 1));
   folder.Write("TILESWAP.DA1", PatternBytes(kRegionLength, 2));
-  HeldPlainRun run({"A"}, folder.Path(), GetParam(), kHeldAtRead);
+  HeldPlainRun run({"A"}, folder.Path(), GetParam(), "DUKE3D.GRP", kHeldAtRead);
 
   const std::optional<std::string> held = run.OutputWhenStopped();
   ASSERT_TRUE(held) << "the run ended before its hold";
