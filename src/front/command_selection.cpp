@@ -32,11 +32,11 @@ unsigned char UpperCase(unsigned char byte) {
 }
 
 CommandChoice SelectCommand(std::string_view command_tail) {
-  // Leading blanks go first; a tab or any other byte ends the skipping.
+  // Leading spaces go first; a tab or any other byte ends the skipping.
   std::string_view rest = command_tail;
   while (!rest.empty() && rest.front() == ' ')
     rest.remove_prefix(1);
-  // Then "-", "/" and blanks are dropped one at a time from the front.
+  // Then "-", "/" and spaces are dropped one at a time from the front.
   while (!rest.empty()) {
     const unsigned char letter = UpperCase(static_cast<unsigned char>(rest.front()));
     if (letter == '-' || letter == '/' || letter == ' ') {

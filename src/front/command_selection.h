@@ -9,11 +9,11 @@ namespace tileswap::front {
 
 enum class CommandChoice { Add, Restore, Usage, UnknownCommand };
 
-// The command tail of a program started with separate arguments: one blank
-// and the arguments joined with single blanks, or nothing without arguments.
+// The command tail of a program started with separate arguments: one space
+// and the arguments joined with single spaces, or nothing without arguments.
 std::string CommandTailFrom(int argc, const char* const* argv);
 
-// The first byte that is not a blank, "-" or "/" decides, upper-cased: "A"
+// The first byte that is not a space, "-" or "/" decides, upper-cased: "A"
 // adds, "R" restores, "?" or none at all shows the usage, anything else is
 // unknown.
 CommandChoice SelectCommand(std::string_view command_tail);

@@ -1,14 +1,16 @@
-// The built program with pipes for its input and output: plain lines, no
-// control sequences, and no key to wait for at the end of the input.
+// The built program with its output into a pipe: plain lines, no control
+// sequences, each as soon as it is printed, and no key to wait for.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "end_to_end/game_folder.h"
+#include "end_to_end/held_plain_run.h"
 #include "end_to_end/run_support.h"
+#include "support/pty_terminal.h"
 
 namespace tileswap::end_to_end {
 namespace {
@@ -60,16 +62,57 @@ INSTANTIATE_TEST_SUITE_P(
                       PlainCase{"EmptyInputPipe", {}, std::string(), UsageRows(false), 0}),
     [](const ::testing::TestParamInfo<PlainCase>& info) { return std::string(info.param.name); });
 
-TEST(PlainRun, ShowsTheScreenBeforeTheWaitAndStopsOnASignal) {
+TEST(PlainRun, EndsWithoutReadingAKeyWhileTheInputStaysOpen) {
   TemporaryFolder folder;
-  // The input stays open and empty: the program waits until it is stopped.
+  // The input stays open and empty: a key wait would never end.
   PipedProgram program({}, folder.Path(), std::string(), true);
-  ASSERT_TRUE(program.WaitForOutput("Press a key...\n"));
-  program.Signal(SIGINT);
   const PipedRun run = program.Finish();
-  EXPECT_EQ(run.status, 130);
-  EXPECT_EQ(run.output, Lines(ScreenRows(UsageRows(false))));  // written once
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, Lines(ScreenRows(UsageRows(false))));
 }
+
+// An add held at one read of its first copy, the archive's 56th, with its
+// output into a pipe. A dot comes before every 11th block is read, so five
+// dots of the first bar are out, and the sixth is eleven reads away.
+constexpr int kHeldAtRead = 56;
+constexpr std::size_t kDotsBeforeTheHold = (kHeldAtRead - 1) / 11;
+
+class HeldAdd : public ::testing::TestWithParam<PlainInput> {};
+
+TEST_P(HeldAdd, HasWrittenItsTextSoFarAndEndsByItselfLeavingTheTerminalAlone) {
+  if (const auto why = HeldPlainRun::WhyUnavailable()) GTEST_SKIP() << *why;
+  GameFolder folder;
+  folder.Write("DUKE3D.GRP", PatternBytes(kRegionEnd + 100, 1));
+  folder.Write("TILESWAP.DA1", PatternBytes(kRegionLength, 2));
+  HeldPlainRun run({"A"}, folder.Path(), GetParam(), "DUKE3D.GRP", kHeldAtRead);
+
+  const std::optional<std::string> held = run.OutputWhenStopped();
+  ASSERT_TRUE(held) << "the run ended before its hold";
+  const std::string expected = Lines(ScreenRows(OperationRows(testing::AddLinesWithBackupStage())));
+  // Everything up to the first bar's opening bracket, and the dots so far.
+  const std::string streamed =
+      expected.substr(0, expected.find('[') + 1) + std::string(kDotsBeforeTheHold, '.');
+  EXPECT_EQ(*held, streamed);
+  if (GetParam() == PlainInput::Terminal) {
+    EXPECT_TRUE(tileswap::testing::SameSettings(run.SettingsNow(), run.SettingsBeforeStart()))
+        << "the terminal was changed during the run";
+  }
+
+  run.Continue();
+  const PipedRun ended = run.Finish();
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.output, expected);
+  if (GetParam() == PlainInput::Terminal) {
+    EXPECT_TRUE(tileswap::testing::SameSettings(run.SettingsNow(), run.SettingsBeforeStart()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, HeldAdd,
+                         ::testing::Values(PlainInput::Terminal, PlainInput::Nothing),
+                         [](const ::testing::TestParamInfo<PlainInput>& info) {
+                           return std::string(info.param == PlainInput::Terminal ? "Terminal"
+                                                                                 : "Nothing");
+                         });
 
 }  // namespace
 }  // namespace tileswap::end_to_end

@@ -155,7 +155,7 @@ bool SameSettings(const termios& a, const termios& b) {
 PtyTerminal::PtyTerminal(const std::filesystem::path& program,
                          const std::vector<std::string>& arguments,
                          const std::filesystem::path& folder, int rows, int columns,
-                         ErrorOutput errors, Start start)
+                         ErrorOutput errors, Start start, const EnvironmentChanges& environment)
     : emulator_(rows, columns) {
   // Everything the child needs is made before the fork.
   std::vector<std::string> argument_texts{program.string()};
@@ -164,9 +164,23 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& program,
   for (auto& text : argument_texts)
     argv.push_back(text.data());
   argv.push_back(nullptr);
-  std::vector<std::string> environment_texts{"TERM=xterm-256color"};
+  EnvironmentChanges changes = {{"TERM", "xterm-256color"}, {"NO_COLOR", std::nullopt}};
+  changes.insert(changes.end(), environment.begin(), environment.end());
+  auto changed = [&changes](std::string_view entry) {
+    for (const auto& change : changes) {
+      if (entry.starts_with(change.first + "=")) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> environment_texts;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "TERM=", 5) != 0) environment_texts.emplace_back(*entry);
+    if (!changed(*entry)) environment_texts.emplace_back(*entry);
+  }
+  for (const auto& [name, value] : changes) {
+    // A later change of the same name wins.
+    std::erase_if(environment_texts,
+                  [&name](const std::string& entry) { return entry.starts_with(name + "="); });
+    if (value) environment_texts.push_back(name + "=" + *value);
   }
   std::vector<char*> envp;
   for (auto& text : environment_texts)
@@ -314,6 +328,13 @@ bool PtyTerminal::WaitForText(std::string_view text) {
 bool PtyTerminal::WaitUntil(const std::function<bool(const TerminalEmulator&)>& seen) {
   while (!seen(emulator_)) {
     if (!ReadSome()) return seen(emulator_);
+  }
+  return true;
+}
+
+bool PtyTerminal::WaitForOutput(std::string_view bytes) {
+  while (output_.find(bytes) == std::string::npos) {
+    if (!ReadSome()) return false;
   }
   return true;
 }

@@ -9,8 +9,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct VTerm;
@@ -83,6 +85,10 @@ enum class ErrorOutput {
   Apart,  // a pipe of its own, read with WaitForErrors
 };
 
+// Changes to a program's environment: a name with a value is set to it, a
+// name without one is removed.
+using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
 class PtyTerminal {
  public:
   enum class Start {
@@ -95,11 +101,13 @@ class PtyTerminal {
   };
   // Starts `program` with `arguments` in a new pseudo-terminal of `rows` x
   // `columns` as its controlling terminal and standard input, output and
-  // (unless kept apart) error, in `folder`, with TERM=xterm-256color and
-  // default signal handling.
+  // (unless kept apart) error, in `folder`, with default signal handling,
+  // and with TERM=xterm-256color and no NO_COLOR unless `environment` says
+  // else.
   PtyTerminal(const std::filesystem::path& program, const std::vector<std::string>& arguments,
               const std::filesystem::path& folder, int rows = 25, int columns = 80,
-              ErrorOutput errors = ErrorOutput::OnTheTerminal, Start start = Start::Alone);
+              ErrorOutput errors = ErrorOutput::OnTheTerminal, Start start = Start::Alone,
+              const EnvironmentChanges& environment = {});
   // Kills the program if it still runs.
   ~PtyTerminal();
   PtyTerminal(const PtyTerminal&) = delete;
@@ -123,6 +131,9 @@ class PtyTerminal {
   // For a shell's job: waits until the program stops, and gives the signal
   // that stopped it, or 0 when it ended instead.
   int WaitForStop();
+  // Reads the program's output until it holds `bytes`, wherever they went
+  // on the screen; false when the output ended without them.
+  bool WaitForOutput(std::string_view bytes);
   // Types `bytes` on the terminal's keyboard.
   void Send(std::string_view bytes);
   void Signal(int signal_number);

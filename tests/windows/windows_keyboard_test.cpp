@@ -207,8 +207,25 @@ DWORD InputMode() {
   return mode;
 }
 
+// Standard output is a screen buffer of the console for as long as it
+// lives (the test's own output, a file, is left as it is).
+class OutputToTheConsole {
+ public:
+  OutputToTheConsole() : saved_(GetStdHandle(STD_OUTPUT_HANDLE)) {
+    SetStdHandle(STD_OUTPUT_HANDLE, buffer_.Handle());
+  }
+  ~OutputToTheConsole() { SetStdHandle(STD_OUTPUT_HANDLE, saved_); }
+  OutputToTheConsole(const OutputToTheConsole&) = delete;
+  OutputToTheConsole& operator=(const OutputToTheConsole&) = delete;
+
+ private:
+  testing::ScreenBuffer buffer_;
+  HANDLE saved_;
+};
+
 TEST(WindowsConsolePlatformTest, ControlEventIsTheStopRequestAndTheInputModeComesBack) {
   ConsoleInput input;  // standard input is this console
+  const OutputToTheConsole output;
   FlushConsoleInputBuffer(input.Handle());
   SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE),
                  InputMode() | ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
@@ -229,6 +246,22 @@ TEST(WindowsConsolePlatformTest, ControlEventIsTheStopRequestAndTheInputModeCome
     EXPECT_TRUE(platform->StopPending().load());
   }
   EXPECT_EQ(InputMode(), before);
+}
+
+TEST(WindowsConsolePlatformTest, OutputToAFileLeavesTheConsoleInputAloneAndGivesTheKeyAtOnce) {
+  ConsoleInput input;  // standard input is this console, standard output a file
+  FlushConsoleInputBuffer(input.Handle());
+  input.Type({KeyDown('X', L'x'), KeyUp('X', L'x')});
+  const DWORD before = InputMode();
+  {
+    const auto platform = ConsolePlatform::Start();
+    EXPECT_EQ(InputMode(), before) << "the console input mode was touched";
+    EXPECT_EQ(platform->GetKeyboard().WaitForKey(platform->StopPending()), 0);
+    platform->GetKeyboard().DiscardWaiting();
+  }
+  EXPECT_EQ(InputMode(), before);
+  EXPECT_EQ(input.EventsWaiting(), 2u) << "the key typed ahead was read or thrown away";
+  FlushConsoleInputBuffer(input.Handle());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The built tileswap.exe as a user runs it: drawing its screen into a real
 // console screen buffer, patching files with its output going to a file,
-// and stopped by a control event while it waits for its key.
+// leaving the console alone when its output goes to a file, and stopped by
+// a control event while it waits for its key.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -201,28 +202,45 @@ BOOL WINAPI NoteControlEvent(DWORD) {
 
 TEST(WindowsProgramTest, StopRequestWhileWaitingForTheKeyEndsTheRunWith130) {
   ScratchFolder folder;
+  ScreenBuffer buffer;
   ConsoleInput input;
   FlushConsoleInputBuffer(input.Handle());
-  const std::filesystem::path output_path = OutputPath("tileswap-stop");
+  ChildProgram child(L"?", folder.Path(), input.Handle(), buffer.Handle());
+  // The control handler was set up before anything was shown; the pause
+  // between looks decides nothing.
+  while (child.Running() && buffer.RowText(14) != L"Press a key...")
+    Sleep(20);
+  ASSERT_TRUE(child.Running());
+
+  SetConsoleCtrlHandler(NoteControlEvent, TRUE);
+  // Wine cannot send Ctrl+Break; the control event that it can send
+  // reaches the same handler.
+  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+  EXPECT_EQ(child.Wait(), 130u);
+  while (!test_saw_the_event.load())
+    Sleep(20);
+  SetConsoleCtrlHandler(NoteControlEvent, FALSE);
+}
+
+TEST(WindowsProgramTest, OutputToAFileLeavesTheConsoleInputAloneAndWaitsForNoKey) {
+  ScratchFolder folder;
+  ConsoleInput input;
+  FlushConsoleInputBuffer(input.Handle());
+  input.Type({KeyDown('X', 'x'), KeyUp('X', 'x')});
+  DWORD mode_before = 0;
+  ASSERT_TRUE(GetConsoleMode(input.Handle(), &mode_before));
+  const std::filesystem::path output_path = OutputPath("tileswap-console-input");
   {
     OutputFile output(output_path);
     ChildProgram child(L"?", folder.Path(), input.Handle(), output.Handle());
-    // The plain lines go out as the key wait starts, and the control
-    // handler was set up before anything was shown.
-    while (child.Running() && output.Contents().find("Press a key...") == std::string::npos)
-      Sleep(20);
-    ASSERT_TRUE(child.Running()) << output.Contents();
-
-    SetConsoleCtrlHandler(NoteControlEvent, TRUE);
-    // Wine cannot send Ctrl+Break; the control event that it can send
-    // reaches the same handler.
-    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
-    EXPECT_EQ(child.Wait(), 130u);
-    while (!test_saw_the_event.load())
-      Sleep(20);
-    SetConsoleCtrlHandler(NoteControlEvent, FALSE);
+    EXPECT_EQ(child.Wait(), 0u);
+    EXPECT_THAT(output.Contents(), EndsWith("Press a key...\n"));
   }
   std::filesystem::remove(output_path);
+  EXPECT_EQ(input.EventsWaiting(), 2u) << "the key typed before the run was read";
+  DWORD mode_after = 0;
+  ASSERT_TRUE(GetConsoleMode(input.Handle(), &mode_after));
+  EXPECT_EQ(mode_after, mode_before);
 }
 
 }  // namespace

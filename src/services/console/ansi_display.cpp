@@ -47,6 +47,10 @@ bool LookAlike(const Cell& a, const Cell& b) {
 
 }  // namespace
 
+std::string ColourlessSgr(Attribute attribute) {
+  return Blinks(attribute) ? "\x1b[0;5m" : "\x1b[0m";
+}
+
 std::string FullSgr(Attribute attribute) {
   std::string sequence = "\x1b[0;" + std::to_string(ForegroundCode(attribute)) + ";" +
                          std::to_string(BackgroundCode(attribute));
@@ -54,8 +58,12 @@ std::string FullSgr(Attribute attribute) {
   return sequence + "m";
 }
 
-AnsiDisplay::AnsiDisplay(ByteSink& sink, int terminal_columns, bool line_feed_returns)
-    : sink_(sink), terminal_columns_(terminal_columns), line_feed_returns_(line_feed_returns) {
+AnsiDisplay::AnsiDisplay(ByteSink& sink, int terminal_columns, bool line_feed_returns,
+                         Colours colours)
+    : sink_(sink),
+      terminal_columns_(terminal_columns),
+      line_feed_returns_(line_feed_returns),
+      colours_(colours) {
   sink_.Write("\x1b[?25l");
 }
 
@@ -72,7 +80,7 @@ void AnsiDisplay::Cleared(const Screen& screen, Attribute attribute) {
   // The erase fills the terminal's whole width with the pen's background.
   out += "\x1b[H\x1b[2J";
   cursor_ = Position{1, 1};
-  shown_ = screen;
+  shown_ = Seen(screen);
   Send(out);
 }
 
@@ -90,7 +98,7 @@ void AnsiDisplay::ScrollingUp(const Screen& screen, Attribute fill) {
   // does.
   UsePen(fill, out);
   ScrollTerminal(screen.Rows(), out);
-  shown_->ScrollUp(fill);
+  shown_->ScrollUp(Pen(fill));
   Send(out);
 }
 
@@ -167,7 +175,7 @@ void AnsiDisplay::Forget(const Screen& screen, TerminalSize size, std::string& o
     out += "\x1b[H\x1b[2J";
     cursor_ = Position{1, 1};
     shown_.emplace(screen.Columns(), screen.Rows());
-    shown_->Fill(*cleared_in_);
+    shown_->Fill(Pen(*cleared_in_));
   } else {
     shown_.reset();
   }
@@ -177,7 +185,8 @@ int AnsiDisplay::RowsShown(const Screen& screen) const {
   return screen.Rows() - hidden_rows_;
 }
 
-void AnsiDisplay::SendChanges(const Screen& screen, std::string& out) {
+void AnsiDisplay::SendChanges(const Screen& model, std::string& out) {
+  const Screen& screen = Seen(model);
   const std::vector<ChangedRun> runs = ChangedRuns(shown_, screen, terminal_columns_, LookAlike);
   // Nothing known of the terminal yet: the runs hold every cell.
   if (!shown_) shown_ = screen;
@@ -278,12 +287,13 @@ bool AnsiDisplay::RewriteGap(Position target, std::string& out) const {
   return true;
 }
 
-void AnsiDisplay::UsePen(Attribute attribute, std::string& out) {
+void AnsiDisplay::UsePen(Attribute wanted, std::string& out) {
+  const Attribute attribute = Pen(wanted);
   if (pen_ == attribute) return;
   // Blink can only be switched off by a reset, and an unknown pen may carry
   // anything (bold, underline, reverse) from before the run.
   if (!pen_ || (Blinks(*pen_) && !Blinks(attribute))) {
-    out += FullSgr(attribute);
+    out += colours_ == Colours::Shown ? FullSgr(attribute) : ColourlessSgr(attribute);
   } else {
     std::string parameters;
     auto add = [&parameters](int code) {
@@ -296,6 +306,23 @@ void AnsiDisplay::UsePen(Attribute attribute, std::string& out) {
     out += "\x1b[" + parameters + "m";
   }
   pen_ = attribute;
+}
+
+Attribute AnsiDisplay::Pen(Attribute attribute) const {
+  if (colours_ == Colours::Shown) return attribute;
+  return static_cast<Attribute>((attribute & 0x80) | kLightGreyOnBlack);
+}
+
+const Screen& AnsiDisplay::Seen(const Screen& screen) {
+  if (colours_ == Colours::Shown) return screen;
+  colourless_ = screen;
+  for (int row = 1; row <= screen.Rows(); ++row) {
+    for (int column = 1; column <= screen.Columns(); ++column) {
+      Attribute& attribute = colourless_->At(row, column).attribute;
+      attribute = Pen(attribute);
+    }
+  }
+  return *colourless_;
 }
 
 void AnsiDisplay::Send(const std::string& out) {

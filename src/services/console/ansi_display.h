@@ -17,15 +17,22 @@ namespace tileswap::console {
 // The complete colour selection for `attribute`: every earlier rendition is
 // reset, then foreground, background and, for a blinking attribute, blink.
 std::string FullSgr(Attribute attribute);
+// The same without any colour: the terminal's own colours, and blink.
+std::string ColourlessSgr(Attribute attribute);
 
 class AnsiDisplay final : public Display {
  public:
+  // Colours left out (the user's NO_COLOR): the same cells, cursor and
+  // layout in the terminal's own colours.
+  enum class Colours { Shown, LeftOut };
+
   // `terminal_columns` is the terminal's width: the cells right of it are
   // never sent. `line_feed_returns` tells that the tty turns each line feed
   // into carriage return and line feed (its usual output setting), which
   // makes a lone line feed the cheapest way to the next row. Hides the
   // terminal's cursor at once.
-  AnsiDisplay(ByteSink& sink, int terminal_columns, bool line_feed_returns = false);
+  AnsiDisplay(ByteSink& sink, int terminal_columns, bool line_feed_returns = false,
+              Colours colours = Colours::Shown);
   AnsiDisplay(const AnsiDisplay&) = delete;
   AnsiDisplay& operator=(const AnsiDisplay&) = delete;
 
@@ -75,7 +82,12 @@ class AnsiDisplay final : public Display {
   // Re-sends the cells between the cursor and `target` on the cursor's row,
   // when that is shorter than a cursor move and leaves them as they are.
   bool RewriteGap(Position target, std::string& out) const;
-  void UsePen(Attribute attribute, std::string& out);
+  void UsePen(Attribute wanted, std::string& out);
+  // What the terminal is given of an attribute, and of the model's cells:
+  // without colours, light grey on black (which the pen writes as the
+  // terminal's own colours) and blink.
+  Attribute Pen(Attribute attribute) const;
+  const Screen& Seen(const Screen& screen);
   void Send(const std::string& out);
 
   ByteSink& sink_;
@@ -89,6 +101,8 @@ class AnsiDisplay final : public Display {
   // The colours of the console's Clear, in which a redraw erases first.
   std::optional<Attribute> cleared_in_;
   bool line_feed_returns_;
+  Colours colours_;
+  std::optional<Screen> colourless_;
   // What the terminal shows, cell by cell; empty until the first Clear (or
   // the first Show, which then sends every cell).
   std::optional<Screen> shown_;

@@ -19,6 +19,11 @@ class Display {
   // An operation that changed cells ends: `screen` must be on view before
   // this returns.
   virtual void Show(const Screen& screen) = 0;
+  // The cursor now stands at `cursor`: after Clear, Locate, a text or a
+  // line end, before that operation's Show. A display that keeps cells
+  // shows no cursor during the run; one that streams lines learns from it
+  // which rows are done.
+  virtual void CursorMoved(Cursor) {}
   // The run is about to wait for its key.
   virtual void KeyWaitStarting(const Screen& screen) = 0;
   // The key wait woke without a key (a signal, a change of the terminal)

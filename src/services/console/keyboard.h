@@ -20,4 +20,13 @@ class Keyboard {
   virtual void DiscardWaiting() = 0;
 };
 
+// The keyboard of a run whose output goes into a pipe or a file: nobody
+// watches a screen that asks for a key, so the key is there at once and
+// nothing is read.
+class NoKeyboard final : public Keyboard {
+ public:
+  std::optional<unsigned char> WaitForKey(const std::atomic<bool>&) override { return 0; }
+  void DiscardWaiting() override {}
+};
+
 }  // namespace tileswap::console

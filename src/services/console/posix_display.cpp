@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -41,6 +42,13 @@ std::optional<TerminalFacts> TerminalBehind(int fd) {
   const bool line_feed_returns = ::tcgetattr(fd, &settings) == 0 &&
                                  (settings.c_oflag & OPOST) != 0 && (settings.c_oflag & ONLCR) != 0;
   return TerminalFacts{size.ws_row, size.ws_col, line_feed_returns};
+}
+
+bool SameTerminal(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  if (::fstat(a, &first) != 0 || ::fstat(b, &second) != 0) return false;
+  return S_ISCHR(first.st_mode) && S_ISCHR(second.st_mode) && first.st_rdev == second.st_rdev;
 }
 
 }  // namespace tileswap::console

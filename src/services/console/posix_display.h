@@ -43,4 +43,7 @@ struct TerminalFacts {
 // Nothing when `fd` is no terminal.
 std::optional<TerminalFacts> TerminalBehind(int fd);
 
+// Whether descriptors `a` and `b` are the same terminal device.
+bool SameTerminal(int a, int b);
+
 }  // namespace tileswap::console

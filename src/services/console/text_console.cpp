@@ -10,6 +10,7 @@ void TextConsole::Clear() {
   screen_.Fill(attribute_);
   cursor_ = Cursor{1, 1};
   display_.Cleared(screen_, attribute_);
+  display_.CursorMoved(cursor_);
   display_.Show(screen_);
 }
 
@@ -34,6 +35,7 @@ void TextConsole::Locate(int row, int column, CallSite location) {
     RaiseFatal(error::kArgumentOutOfRange, location);
   }
   cursor_ = Cursor{row, column};
+  display_.CursorMoved(cursor_);
 }
 
 void TextConsole::Print(std::string_view text) {
@@ -53,6 +55,7 @@ void TextConsole::PutText(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     WriteCharacter(static_cast<unsigned char>(text[i]), i + 1 < text.size());
   }
+  display_.CursorMoved(cursor_);
   display_.Show(screen_);
 }
 
@@ -76,6 +79,7 @@ void TextConsole::NewLine() {
   } else {
     ScrollUp();
   }
+  display_.CursorMoved(cursor_);
   display_.Show(screen_);
 }
 

@@ -11,13 +11,6 @@ namespace tileswap::console {
 
 namespace {
 
-CHAR_INFO CharInfoOf(const Cell& cell) {
-  CHAR_INFO info{};
-  info.Char.UnicodeChar = static_cast<WCHAR>(Cp437CodePoint(cell.character));
-  info.Attributes = cell.attribute;
-  return info;
-}
-
 SHORT ToShort(int value) {
   return static_cast<SHORT>(std::clamp(value, 0, 0x7FFF));
 }
@@ -41,7 +34,8 @@ std::optional<int> WindowRows(HANDLE output) {
   return info.srWindow.Bottom - info.srWindow.Top + 1;
 }
 
-WindowsConsoleDisplay::WindowsConsoleDisplay(HANDLE output) : output_(output) {
+WindowsConsoleDisplay::WindowsConsoleDisplay(HANDLE output, Colours colours)
+    : output_(output), colours_(colours) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (GetConsoleScreenBufferInfo(output_, &info)) {
     origin_ = COORD{info.srWindow.Left, info.srWindow.Top};
@@ -71,7 +65,7 @@ void WindowsConsoleDisplay::Cleared(const Screen& screen, Attribute attribute) {
   for (int row = 1; row <= screen.Rows(); ++row) {
     const COORD row_start{start.X, ToShort(start.Y + row - 1)};
     FillConsoleOutputCharacterW(output_, L' ', row_width, row_start, &done);
-    FillConsoleOutputAttribute(output_, attribute, row_width, row_start, &done);
+    FillConsoleOutputAttribute(output_, BufferAttribute(attribute), row_width, row_start, &done);
   }
   shown_ = screen;
 }
@@ -84,8 +78,13 @@ void WindowsConsoleDisplay::Show(const Screen& screen) {
   std::vector<CHAR_INFO> cells;
   for (const ChangedRun& run : ChangedRuns(shown_, screen, screen.Columns(), SameCell)) {
     cells.clear();
-    for (int column = run.first_column; column <= run.last_column; ++column)
-      cells.push_back(CharInfoOf(screen.At(run.row, column)));
+    for (int column = run.first_column; column <= run.last_column; ++column) {
+      const Cell& cell = screen.At(run.row, column);
+      CHAR_INFO info{};
+      info.Char.UnicodeChar = static_cast<WCHAR>(Cp437CodePoint(cell.character));
+      info.Attributes = BufferAttribute(cell.attribute);
+      cells.push_back(info);
+    }
     const COORD start = BufferPosition(run.row, run.first_column);
     const COORD end = BufferPosition(run.row, run.last_column);
     // The buffer clips what lies outside it.
@@ -124,6 +123,10 @@ void WindowsConsoleDisplay::Finish(const Screen& screen, Cursor cursor) {
     }
   }
   finished_ = true;
+}
+
+WORD WindowsConsoleDisplay::BufferAttribute(Attribute attribute) const {
+  return colours_ == Colours::Shown ? attribute : saved_attributes_;
 }
 
 void WindowsConsoleDisplay::RestoreCursorAndColours() {

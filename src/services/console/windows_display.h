@@ -34,9 +34,13 @@ std::optional<int> WindowRows(HANDLE output);
 
 class WindowsConsoleDisplay final : public Display {
  public:
+  // Colours left out (the user's NO_COLOR): every cell in the colours that
+  // the buffer had when the run began.
+  enum class Colours { Shown, LeftOut };
+
   // Takes the screen buffer behind `output` as it stands: the model's row 1
   // is the top row of its window. Hides the buffer's cursor at once.
-  explicit WindowsConsoleDisplay(HANDLE output);
+  explicit WindowsConsoleDisplay(HANDLE output, Colours colours = Colours::Shown);
   WindowsConsoleDisplay(const WindowsConsoleDisplay&) = delete;
   WindowsConsoleDisplay& operator=(const WindowsConsoleDisplay&) = delete;
 
@@ -54,8 +58,11 @@ class WindowsConsoleDisplay final : public Display {
   // The buffer position of the model's cell at `row`, `column` (1-based).
   COORD BufferPosition(int row, int column) const;
   void RestoreCursorAndColours();
+  // The buffer attribute that shows the model's `attribute`.
+  WORD BufferAttribute(Attribute attribute) const;
 
   HANDLE output_;
+  Colours colours_;
   COORD origin_{};       // the buffer cell of the model's row 1, column 1
   COORD buffer_size_{};  // the whole buffer, in cells
   WORD saved_attributes_ = kLightGreyOnBlack;

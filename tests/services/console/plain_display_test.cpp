@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "front/program_flow.h"
 #include "services/console/text_console.h"
@@ -25,44 +29,103 @@ struct PlainRig {
   TextConsole console{80, 25, display, keyboard, stop};
 };
 
-TEST(PlainDisplay, WritesTheTrimmedRowsOnceWhenTheKeyWaitStarts) {
-  PlainRig rig;
-  rig.console.Clear();
-  rig.console.SetColour(14, 4, 0, kSite);
-  rig.console.Print(" title   ");  // trailing blanks, even coloured ones, are dropped
-  rig.console.NewLine();
-  rig.console.SetColour(7, 0, 0, kSite);
-  rig.console.NewLine();  // a blank row in between stays an empty line
-  rig.console.Locate(3, 5, kSite);
-  PrintLine(rig.console, "indented");
-  EXPECT_EQ(rig.sink.All(), "") << "nothing before the key wait";
-  rig.console.WaitKey();
-  EXPECT_EQ(rig.sink.All(), " title\n\n    indented\n");
-  rig.console.Finish();
-  EXPECT_EQ(rig.sink.Writes(), 1);
+// One console operation and the bytes that go out during it.
+struct Step {
+  std::function<void(TextConsole&)> act;
+  std::string out;
+};
+
+Step Print(std::string text, std::string out) {
+  return {[text](TextConsole& console) { console.Print(text); }, std::move(out)};
+}
+Step PutText(std::string text, std::string out) {
+  return {[text](TextConsole& console) { console.PutText(text); }, std::move(out)};
+}
+Step NewLine(std::string out) {
+  return {[](TextConsole& console) { console.NewLine(); }, std::move(out)};
+}
+Step Locate(int row, int column) {
+  return {[row, column](TextConsole& console) { console.Locate(row, column, kSite); }, ""};
+}
+Step Clear(std::string out) {
+  return {[](TextConsole& console) { console.Clear(); }, std::move(out)};
+}
+Step Finish(std::string out) {
+  return {[](TextConsole& console) { console.Finish(); }, std::move(out)};
 }
 
-TEST(PlainDisplay, WritesTheRowsThatScrolledOffFirst) {
+struct StreamCase {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+void PrintTo(const StreamCase& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class PlainStream : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(PlainStream, WritesEachPieceAsSoonAsItIsSettled) {
+  PlainRig rig;
+  rig.console.Clear();
+  ASSERT_EQ(rig.sink.Take(), "");
+  int number = 0;
+  for (const Step& step : GetParam().steps) {
+    ++number;
+    step.act(rig.console);
+    EXPECT_EQ(rig.sink.Take(), step.out) << "step " << number;
+  }
+}
+
+const std::string k80(80, 'x');
+// The blank rows above the bottom one, written before its text.
+const std::string k24Rows(24, '\n');
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, PlainStream,
+    ::testing::Values(
+        StreamCase{"AWordGoesOutAtOnceItsLineEndWithTheNewLine",
+                   {Print("Type:", "Type:"), NewLine("\n"), Finish("")}},
+        StreamCase{"TheWordsAfterABlankWaitForTheLineEnd",
+                   {Print("Please read it", "Please"), NewLine(" read it\n")}},
+        StreamCase{"TheDotsOfABarOneByOneItsEndWithTheLine",
+                   {Print("[    ]", "["), Locate(1, 2), Print(".", "."), Print(".", "."),
+                    NewLine("  ]\n")}},
+        StreamCase{"BlankRowsGoOutOnlyBeforeText",
+                   {NewLine(""), NewLine(""), Print("x", "\n\nx"), NewLine("\n"), NewLine(""),
+                    Finish("")}},
+        StreamCase{"LeadingBlanksWaitForTheLineEnd",
+                   {Locate(1, 69), Print("LABEL", ""), NewLine(std::string(68, ' ') + "LABEL\n")}},
+        StreamCase{"TrailingBlanksNeverGoOut",
+                   {Print("ab  ", "ab"), NewLine("\n"), Print("  ", ""), NewLine(""), Finish("")}},
+        StreamCase{"AFullRowGoesOutWhenTheCursorMovesOn",
+                   {Print(k80, k80 + "\n"), NewLine(""), Print("y", "\ny")}},
+        StreamCase{"ATextLongerThanARowWrapsIntoTheNext",
+                   {Print(k80 + "abc", k80 + "\nabc"), NewLine("\n")}},
+        StreamCase{"TheBottomRowsPendingWrapKeepsItOpen",
+                   {Locate(25, 1), Print(k80, k24Rows + k80), Print("z", "\nz"), Finish("\n")}},
+        StreamCase{"TheCursorsRowIsEndedByFinish",
+                   {NewLine(""), PutText("Error", "\nError"), PutText(" 75", ""), Finish(" 75\n")}},
+        StreamCase{"RowsThatScrollOffHaveGoneOutAlready",
+                   {Locate(25, 1), Print("bottom", k24Rows + "bottom"), NewLine("\n"),
+                    Print("below", "below"), Finish("\n")}},
+        StreamCase{"AClearEndsTheLineBegunAndStartsAfresh",
+                   {Print("old words", "old"), Clear("\n"), Print("new", "new"), Finish("\n")}},
+        StreamCase{"ControlBytesGoOutAsTheirGlyphs",
+                   {Print("\x1b[1\a", "\xe2\x86\x90[1\xe2\x80\xa2"), NewLine("\n")}}),
+    [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+
+TEST(PlainDisplay, WritesTheRowsThatScrollOffAsTheyGoAndEachOnce) {
   PlainRig rig;
   rig.console.Clear();
   std::string expected;
   for (int number = 1; number <= 30; ++number) {
     PrintLine(rig.console, "line " + std::to_string(number));
     expected += "line " + std::to_string(number) + "\n";
+    EXPECT_EQ(rig.sink.All(), expected) << "after line " << number;
   }
   rig.console.Finish();
   EXPECT_EQ(rig.sink.All(), expected);
-}
-
-TEST(PlainDisplay, ClearForgetsTheRowsThatScrolledOff) {
-  PlainRig rig;
-  rig.console.Clear();
-  for (int number = 1; number <= 30; ++number)
-    PrintLine(rig.console, "old");
-  rig.console.Clear();
-  PrintLine(rig.console, "new");
-  rig.console.Finish();
-  EXPECT_EQ(rig.sink.All(), "new\n");
 }
 
 TEST(PlainDisplay, AStoppedRunWritesItsScreenAtTheEnd) {
