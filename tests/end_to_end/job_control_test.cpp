@@ -322,7 +322,8 @@ TEST(ShellRow, AfterAFatalReportIsTheRowBelowIt) {
   FirstAdd add;
   // The backup's temporary name is taken by a folder: the add fails there.
   std::filesystem::create_directory(add.folder.Path() / "TILESWAP.DA2.partial");
-  PtyTerminal terminal(kProgram, {"A"}, add.folder.Path());
+  // Standard error apart: its line would take the row below on the terminal.
+  PtyTerminal terminal(kProgram, {"A"}, add.folder.Path(), 25, 80, testing::ErrorOutput::Apart);
   ASSERT_TRUE(terminal.WaitForText("Error 75 at pgm-ctr: 302"));
   const auto at_the_report = Snapshot(terminal.Screen());
   EXPECT_EQ(terminal.WaitForExit(), 3);

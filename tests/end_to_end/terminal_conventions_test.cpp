@@ -105,8 +105,8 @@ RunSeen RunAndLook(const std::vector<std::string>& arguments, bool game_files,
     folder.Write("DUKE3D.GRP", PatternBytes(kRegionEnd + 100, 1));
     folder.Write("TILESWAP.DA1", PatternBytes(kRegionLength, 2));
   }
-  PtyTerminal terminal(kProgram, arguments, folder.Path(), 25, 80, testing::ErrorOutput::OnTheTerminal,
-                       PtyTerminal::Start::Alone, environment);
+  PtyTerminal terminal(kProgram, arguments, folder.Path(), 25, 80,
+                       testing::ErrorOutput::OnTheTerminal, PtyTerminal::Start::Alone, environment);
   RunSeen seen;
   if (!terminal.WaitForText("Press a key...")) return seen;
   seen.waited = true;
