@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <utility>
 
 #include "services/files/file_names.h"
@@ -20,6 +21,17 @@ constexpr std::array kAccessFallback = {ChannelAccess::ReadWrite, ChannelAccess:
 
 FileChannels::FileChannels(FileSystem& system) : system_(system) {}
 
+// Each operation that may need memory answers running out of it as the
+// system's insufficient memory: the run ends at the operation's call site.
+void FileChannels::ClaimFolder(CallSite location) try {
+  if (claim_) return;
+  const auto claimed = system_.ClaimFolder();
+  if (!claimed.ok()) RaiseFatal(claimed.error_number, location);
+  claim_ = *claimed.value;
+} catch (const std::bad_alloc&) {
+  RaiseFatal(error::kOutOfMemory, location);
+}
+
 bool FileChannels::FileExists(std::string_view name) {
   const auto file_name = ChannelFileName(name);
   return file_name && FindOrdinaryFile(system_, *file_name).entry.has_value();
@@ -32,7 +44,7 @@ std::string FileChannels::CheckedName(std::string_view name, int channel, CallSi
   return std::move(*file_name);
 }
 
-void FileChannels::Open(std::string_view name, int channel, CallSite location) {
+void FileChannels::Open(std::string_view name, int channel, CallSite location) try {
   const std::string file_name = CheckedName(name, channel, location);
   // An existing file spelled in another case is opened, never doubled by a
   // new one under the upper-case name.
@@ -62,9 +74,11 @@ void FileChannels::Open(std::string_view name, int channel, CallSite location) {
     refusal = opened.error_number;
   }
   RaiseFatal(refusal, location);
+} catch (const std::bad_alloc&) {
+  RaiseFatal(error::kOutOfMemory, location);
 }
 
-void FileChannels::OpenStaged(std::string_view name, int channel, CallSite location) {
+void FileChannels::OpenStaged(std::string_view name, int channel, CallSite location) try {
   std::string final_name = CheckedName(name, channel, location);
   std::string temporary = final_name + std::string(kStagedSuffix);
   // A leftover of a killed run is never taken for a backup; it may even be
@@ -77,6 +91,8 @@ void FileChannels::OpenStaged(std::string_view name, int channel, CallSite locat
   if (!created.ok()) RaiseFatal(created.error_number, location);
   channels_[channel] = Channel{*created.value, ChannelAccess::ReadWrite, 0,
                                false,          std::move(final_name),    std::move(temporary)};
+} catch (const std::bad_alloc&) {
+  RaiseFatal(error::kOutOfMemory, location);
 }
 
 FileChannels::Channel& FileChannels::OpenChannel(int channel, CallSite location) {
@@ -91,7 +107,7 @@ void FileChannels::Seek(int channel, std::int32_t position, CallSite location) {
   open.position = position;
 }
 
-std::vector<std::byte> FileChannels::Read(int channel, int count, CallSite location) {
+std::vector<std::byte> FileChannels::Read(int channel, int count, CallSite location) try {
   Channel& open = OpenChannel(channel, location);
   if (count < 0 || count > kMaxTextLength) RaiseFatal(error::kBadReadCount, location);
   // The system refuses reading through a handle opened for writing only.
@@ -103,9 +119,11 @@ std::vector<std::byte> FileChannels::Read(int channel, int count, CallSite locat
   bytes.resize(std::min(*got.value, bytes.size()));
   open.position += static_cast<std::int64_t>(bytes.size());
   return bytes;
+} catch (const std::bad_alloc&) {
+  RaiseFatal(error::kOutOfMemory, location);
 }
 
-void FileChannels::Write(int channel, std::span<const std::byte> bytes, CallSite location) {
+void FileChannels::Write(int channel, std::span<const std::byte> bytes, CallSite location) try {
   Channel& open = OpenChannel(channel, location);
   // The system refuses writing through a handle opened for reading only,
   // for the reason it refused the handle that could write.
@@ -121,13 +139,18 @@ void FileChannels::Write(int channel, std::span<const std::byte> bytes, CallSite
   const std::size_t written = std::min(*put.value, bytes.size());
   open.position += static_cast<std::int64_t>(written);
   if (written < bytes.size()) RaiseFatal(error::kDiskFull, location);
+} catch (const std::bad_alloc&) {
+  RaiseFatal(error::kOutOfMemory, location);
 }
 
 int FileChannels::Finish(const Channel& channel, std::optional<std::time_t> stamp) {
   int failure = 0;
   if (channel.written || stamp) {
     failure = system_.SetModified(channel.handle, stamp).error_number;
-    if (failure == 0) failure = system_.Sync(channel.handle).error_number;
+    // A refused stamp (a writer who does not own the file may write it but
+    // not date it) never keeps the written bytes from the disk.
+    const int sync_failure = system_.Sync(channel.handle).error_number;
+    if (failure == 0) failure = sync_failure;
   }
   const int close_failure = system_.Close(channel.handle).error_number;
   return failure != 0 ? failure : close_failure;
@@ -175,13 +198,23 @@ void FileChannels::Discard(const Channel& channel) {
   system_.Remove(channel.file_name);
 }
 
-void FileChannels::Close(int channel, CallSite location, std::optional<std::time_t> stamp) {
+void FileChannels::Close(int channel, CallSite location, std::optional<std::time_t> stamp) try {
   const auto found = channels_.find(channel);
   if (found == channels_.end()) return;
   const Channel closing = std::move(found->second);
   channels_.erase(found);
-  const int failure = closing.staged_as ? FinishStaged(closing, stamp) : Finish(closing, stamp);
+  int failure = 0;
+  try {
+    failure = closing.staged_as ? FinishStaged(closing, stamp) : Finish(closing, stamp);
+  } catch (const std::bad_alloc&) {
+    // The look for a file under the final name needs memory, and comes
+    // after the handle is closed: a staged file goes as at any failure.
+    if (closing.staged_as) system_.Remove(closing.file_name);
+    failure = error::kOutOfMemory;
+  }
   if (failure != 0) RaiseFatal(failure, location);
+} catch (const std::bad_alloc&) {
+  RaiseFatal(error::kOutOfMemory, location);
 }
 
 void FileChannels::EndRun() {
@@ -193,6 +226,8 @@ void FileChannels::EndRun() {
       Finish(channel, std::nullopt);
     }
   }
+  // Last, so that no other run comes in while a staged file is removed.
+  if (const auto claim = std::exchange(claim_, std::nullopt)) system_.Close(*claim);
 }
 
 }  // namespace tileswap::files
