@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <optional>
 
 #include "child_program.h"
 #include "console_buffer.h"
@@ -124,6 +125,51 @@ TEST(WindowsProgramTest, PlainRunAddsTheImpsAndEndsAtTheEndOfItsInput) {
   const auto modified = ModifiedTicks("DUKE3D.GRP");
   ASSERT_TRUE(modified.has_value());
   EXPECT_EQ(LocalText(TimeOfTicks(*modified)), "1996-04-19 13:30:30");
+}
+
+// One run at a time in a folder: a first add that waits for its key holds
+// its claim, so a restore started meanwhile ends at once with 70 and touches
+// nothing; once the first is killed, the claim is gone with it.
+TEST(WindowsProgramTest, ASecondRunMeanwhileEndsWithSeventyAndAKilledRunBlocksNothing) {
+  ScratchFolder folder;
+  const Bytes archive = PatternBytes(kRegionStart + kRegionLength + 99, 3);
+  WriteWholeFile("DUKE3D.GRP", archive);
+  WriteWholeFile("TILESWAP.DA1", PatternBytes(kRegionLength, 11));
+  const std::filesystem::path first_path = OutputPath("tileswap-first");
+  const std::filesystem::path second_path = OutputPath("tileswap-second");
+  const std::filesystem::path third_path = OutputPath("tileswap-third");
+  {
+    OutputFile first_output(first_path);
+    InputPipe silent;  // never a key: the first run waits, holding its claim
+    std::optional<ChildProgram> first;
+    first.emplace(L"a", folder.Path(), silent.read, first_output.Handle());
+    while (first->Running() && first_output.Contents().find("Press a key...") == std::string::npos)
+      Sleep(20);
+    ASSERT_TRUE(first->Running()) << first_output.Contents();
+    const Bytes added = ReadWholeFile("DUKE3D.GRP");
+
+    {
+      OutputFile second_output(second_path);
+      InputPipe input;
+      input.CloseWriter();
+      ChildProgram second(L"r", folder.Path(), input.read, second_output.Handle());
+      EXPECT_EQ(second.Wait(), 3u);
+      EXPECT_THAT(second_output.Contents(), HasSubstr("Error 70 at pgm-ctr: 400"));
+    }
+    EXPECT_EQ(ReadWholeFile("DUKE3D.GRP"), added) << "the second run touched nothing";
+
+    first.reset();  // killed while it holds the claim
+    {
+      OutputFile third_output(third_path);
+      InputPipe input;
+      input.CloseWriter();
+      ChildProgram third(L"r", folder.Path(), input.read, third_output.Handle());
+      EXPECT_EQ(third.Wait(), 0u) << third_output.Contents();
+    }
+    EXPECT_EQ(ReadWholeFile("DUKE3D.GRP"), archive);
+  }
+  for (const auto& path : {first_path, second_path, third_path})
+    std::filesystem::remove(path);
 }
 
 // The control events reach every process of the console, the test's too.
