@@ -270,7 +270,14 @@ class WindowsFileSystem final : public FileSystem {
     if (name.empty()) return {std::nullopt, LastFailure(SystemCall::ClaimFolder)};
     if (ClaimsHeldHere().contains(name)) return {std::nullopt, error::kWriteProtectedOrLocked};
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
-    if (mutex == nullptr) return {std::nullopt, LastFailure(SystemCall::ClaimFolder)};
+    if (mutex == nullptr) {
+      // A mutex of the name lives only while a handle to it is open: a run
+      // of another user holds it, whose mutex this user may not open.
+      if (GetLastError() == ERROR_ACCESS_DENIED) {
+        return {std::nullopt, error::kWriteProtectedOrLocked};
+      }
+      return {std::nullopt, LastFailure(SystemCall::ClaimFolder)};
+    }
     const DWORD waited = WaitForSingleObject(mutex, 0);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
       const int failure = waited == WAIT_TIMEOUT ? error::kWriteProtectedOrLocked
