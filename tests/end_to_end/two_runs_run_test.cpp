@@ -60,26 +60,29 @@ std::optional<char> ProcessState(pid_t id) {
   return line[end_of_name + 2];
 }
 
-// The process whose parent is `parent`: the program that strace started.
-pid_t ChildOf(pid_t parent) {
-  for (;;) {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream stat(entry.path() / "stat");
-      std::string line;
-      if (!std::getline(stat, line)) continue;
-      const auto end_of_name = line.rfind(')');
-      if (end_of_name == std::string::npos) continue;
-      std::istringstream fields(line.substr(end_of_name + 2));
-      char state = 0;
-      pid_t parent_of_entry = 0;
-      fields >> state >> parent_of_entry;
-      if (parent_of_entry == parent) return static_cast<pid_t>(std::stoi(name));
+// The program that strace started: the child of `parent` that runs it
+// (strace starts other children of its own to try what ptrace can do).
+pid_t ProgramChildOf(pid_t parent) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto end_of_name = line.rfind(')');
+    if (end_of_name == std::string::npos) continue;
+    std::istringstream fields(line.substr(end_of_name + 2));
+    char state = 0;
+    pid_t parent_of_entry = 0;
+    fields >> state >> parent_of_entry;
+    std::error_code failure;
+    const auto runs = std::filesystem::read_symlink(entry.path() / "exe", failure);
+    if (parent_of_entry == parent && !failure &&
+        std::filesystem::equivalent(runs, kProgram, failure)) {
+      return static_cast<pid_t>(std::stoi(name));
     }
-    if (!ProcessState(parent)) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  return -1;
 }
 
 // Waits until the file `name` in `folder` holds at least `size` bytes;
@@ -92,6 +95,18 @@ bool WaitForSize(const GameFolder& folder, const std::string& name, std::uintmax
     if (!failure && now >= size) return true;
     const auto state = ProcessState(running);
     if (!state || *state == 'Z') return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Resumes the held program `id` until it has ended. The stop may not have
+// come yet when it is first resumed, and would then hold it again: it is
+// resumed for as long as it is there.
+void ResumeUntilEnded(pid_t id) {
+  for (;;) {
+    const auto state = ProcessState(id);
+    if (!state || *state == 'Z') return;
+    ::kill(id, SIGCONT);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
@@ -112,12 +127,17 @@ class HeldFirstAdd : public ::testing::Test {
     folder.Write("TILESWAP.DA1", imps);
     first.emplace(std::vector<std::string>{"A"}, folder.Path(), std::nullopt, false,
                   StoppedAtWrite(kHeldAtWrite));
-    tracee = ChildOf(first->Id());
-    ASSERT_GT(tracee, 0) << "strace started no program";
     // The write before the one it is held at is in the temporary file:
     // the first run is in its backup copy and goes no further.
-    ASSERT_TRUE(WaitForSize(folder, "TILESWAP.DA2.partial", (kHeldAtWrite - 1) * 1024, tracee))
+    ASSERT_TRUE(WaitForSize(folder, "TILESWAP.DA2.partial", (kHeldAtWrite - 1) * 1024, first->Id()))
         << first->Finish().output;
+    tracee = ProgramChildOf(first->Id());
+    ASSERT_GT(tracee, 0) << "strace runs no program";
+  }
+
+  // A program still held when a check failed is not left behind stopped.
+  void TearDown() override {
+    if (tracee > 0 && ProcessState(tracee)) ::kill(tracee, SIGKILL);
   }
 
   GameFolder folder;
@@ -144,7 +164,8 @@ TEST_F(HeldFirstAdd, ASecondAddOrRestoreEndsWithSeventyAndTouchesNothing) {
     EXPECT_EQ(folder.Read("TILESWAP.DA1"), imps);
   }
 
-  ASSERT_EQ(::kill(tracee, SIGCONT), 0);
+  ResumeUntilEnded(tracee);
+  tracee = -1;
   const PipedRun finished = first->Finish();
   EXPECT_EQ(finished.status, 0) << finished.output;
   EXPECT_EQ(folder.Read("TILESWAP.DA2"), Slice(archive, kRegionStart, kRegionEnd));
@@ -156,6 +177,7 @@ TEST_F(HeldFirstAdd, ASecondAddOrRestoreEndsWithSeventyAndTouchesNothing) {
 TEST_F(HeldFirstAdd, KilledThereItLeavesNothingThatRefusesTheNextAdd) {
   ASSERT_EQ(::kill(tracee, SIGKILL), 0);
   first->Finish();
+  tracee = -1;
   ASSERT_TRUE(folder.Has("TILESWAP.DA2.partial")) << "the killed run's temporary file";
   ASSERT_FALSE(folder.Has("TILESWAP.DA2"));
 
