@@ -1,5 +1,7 @@
 #include "front/program_flow.h"
 
+#include <new>
+
 #include "front/call_sites.h"
 #include "front/command_selection.h"
 #include "front/error_line.h"
@@ -98,6 +100,12 @@ ExitStatus Run(console::TextConsole& console, files::FileChannels& files,
     status = ExitStatus::Fatal;
   } catch (const StopRequested&) {
     status = ExitStatus::Stopped;
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside any service call that could name its place
+    // (the file channels report it at their call site): the report without
+    // a location, and the same end as every failure.
+    WriteFatalReport(console, ServiceFailure{error::kOutOfMemory, CallSite{0}});
+    status = ExitStatus::Fatal;
   }
   EndRun(console, files);
   return status;

@@ -36,6 +36,10 @@ void WriteStage(console::TextConsole& console, files::FileChannels& files) {
 }  // namespace
 
 Outcome AddImps(console::TextConsole& console, files::FileChannels& files) {
+  // One run at a time in the folder, from before the first look at a file:
+  // a second one meanwhile could take a half-made backup for none, or
+  // replace bytes that the first has not saved yet.
+  files.ClaimFolder(site::kAddClaimFolder);
   PrintLine(console, "ADDING THE IMPS TO DUKE3D!");
   console.NewLine();
   if (!files.FileExists(kImpDataFile)) {

@@ -14,7 +14,8 @@ inline constexpr CallSite kBarLocate{201};
 inline constexpr CallSite kCopyRead{202};
 inline constexpr CallSite kCopyWrite{203};
 
-// The add operation: backup stage, then write stage.
+// The add operation: the claim on the folder, backup stage, write stage.
+inline constexpr CallSite kAddClaimFolder{300};
 inline constexpr CallSite kBackupOpenArchive{301};
 inline constexpr CallSite kBackupOpenBackup{302};
 inline constexpr CallSite kBackupSeekArchive{303};
@@ -27,6 +28,7 @@ inline constexpr CallSite kAddCloseImpData{314};
 inline constexpr CallSite kAddCloseArchive{315};
 
 // The restore operation.
+inline constexpr CallSite kRestoreClaimFolder{400};
 inline constexpr CallSite kRestoreOpenBackup{401};
 inline constexpr CallSite kRestoreOpenArchive{402};
 inline constexpr CallSite kRestoreSeekArchive{403};
@@ -35,12 +37,11 @@ inline constexpr CallSite kRestoreCloseArchive{405};
 
 // All of them, for the check that no two share a number.
 inline constexpr std::array kAll = {
-    kBarLocate,          kCopyRead,           kCopyWrite,
-    kBackupOpenArchive,  kBackupOpenBackup,   kBackupSeekArchive,
-    kBackupCloseArchive, kBackupCloseBackup,  kAddOpenImpData,
-    kAddOpenArchive,     kAddSeekArchive,     kAddCloseImpData,
-    kAddCloseArchive,    kRestoreOpenBackup,  kRestoreOpenArchive,
-    kRestoreSeekArchive, kRestoreCloseBackup, kRestoreCloseArchive,
+    kBarLocate,          kCopyRead,           kCopyWrite,          kAddClaimFolder,
+    kRestoreClaimFolder, kBackupOpenArchive,  kBackupOpenBackup,   kBackupSeekArchive,
+    kBackupCloseArchive, kBackupCloseBackup,  kAddOpenImpData,     kAddOpenArchive,
+    kAddSeekArchive,     kAddCloseImpData,    kAddCloseArchive,    kRestoreOpenBackup,
+    kRestoreOpenArchive, kRestoreSeekArchive, kRestoreCloseBackup, kRestoreCloseArchive,
 };
 
 }  // namespace tileswap::patch::site

@@ -7,6 +7,9 @@ namespace tileswap::patch {
 using console::PrintLine;
 
 Outcome RestoreTroopers(console::TextConsole& console, files::FileChannels& files) {
+  // One run at a time in the folder: an add beside it could save the
+  // region half restored as the backup.
+  files.ClaimFolder(site::kRestoreClaimFolder);
   PrintLine(console, "RESTORING THE DUKE3D-TROOPER");
   console.NewLine();
   if (!files.FileExists(kBackupFile)) {

@@ -53,6 +53,8 @@ class PipedProgram {
   // Reads until the output holds `text`; false when the output ended first.
   bool WaitForOutput(std::string_view text);
   void Signal(int signal_number);
+  // The process started: the program, or its launcher.
+  pid_t Id() const { return child_; }
   // Reads the rest of the output and of standard error, and waits for the
   // exit.
   PipedRun Finish();

@@ -58,6 +58,11 @@ struct FaultedRun {
   console::Cursor cursor_at_fault;
 };
 
+// The close of the claim on the folder, the last request of every run.
+bool IsClaimRelease(const Request& request) {
+  return request.call == SystemCall::Close && request.name == ".";
+}
+
 // The outcome that the kind of the failing request calls for.
 ::testing::AssertionResult OutcomeFits(const Request& request, const FaultedRun& faulted,
                                        const InProcessRun& run, const FaultInjector& faults,
@@ -73,6 +78,11 @@ struct FaultedRun {
     if (faulted.status == front::ExitStatus::FileMissing && lookup) {
       return SameFolder(folder, *reference.before);
     }
+    if (faulted.status == front::ExitStatus::Done) return SameFolder(folder, *reference.after);
+  }
+  if (IsClaimRelease(request)) {
+    // The claim is given back as the run ends, where failures are passed
+    // over; the process's end gives it back all the same.
     if (faulted.status == front::ExitStatus::Done) return SameFolder(folder, *reference.after);
   }
   if (faulted.status != front::ExitStatus::Fatal) {
@@ -175,7 +185,9 @@ TEST_P(DeadDiskSweep, FromEveryRequestOnLosesNothing) {
       }
     }
     const std::string where = Describe(n, reference.requests[n - 1]) + " on";
-    if (status != front::ExitStatus::Fatal && status != front::ExitStatus::FileMissing) {
+    const bool completed_before = IsClaimRelease(reference.requests[n - 1]);
+    if (status != front::ExitStatus::Fatal && status != front::ExitStatus::FileMissing &&
+        !(completed_before && status == front::ExitStatus::Done)) {
       problems.Add(where, ::testing::AssertionFailure() << "status " << static_cast<int>(status));
     }
     problems.Add(where, PromiseHolds(folder, game));

@@ -2,9 +2,12 @@
 // file operation with its report. What the files hold afterwards matters most.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
 #include "front/program_flow.h"
+#include "patch/call_sites.h"
 #include "patch_test_folder.h"
 
 namespace tileswap::patch {
@@ -109,6 +112,41 @@ TEST_F(InterruptionsTest, TwoFailuresWithOneNumberShowDifferentLocations) {
   EXPECT_TRUE(backup_open.starts_with("Error 67 at pgm-ctr: ")) << backup_open;
   EXPECT_TRUE(write_open.starts_with("Error 67 at pgm-ctr: ")) << write_open;
   EXPECT_NE(backup_open, write_open);
+}
+
+// A writer who does not own the archive may write it but not date it: the
+// refused stamp still leaves the archive synced and closed, and only then
+// ends the run with 75 at the archive's close.
+TEST_F(InterruptionsTest, ARefusedStampStillSyncsAndClosesTheArchiveThenReportsSeventyFive) {
+  struct StampCase {
+    const char* command;
+    const Bytes* region;
+    CallSite close;
+  };
+  const Bytes saved = PatternBytes(kRegionLength, 3);
+  for (const StampCase& test : {StampCase{" a", &imps, site::kAddCloseArchive},
+                                StampCase{" r", &saved, site::kRestoreCloseArchive}}) {
+    SCOPED_TRACE(test.command);
+    PatchFolder run;
+    run.Put("DUKE3D.GRP", archive);
+    run.Put("TILESWAP.DA1", imps);
+    run.Put("TILESWAP.DA2", saved);  // so the archive's is the only stamp
+    run.faults.FailAt(SystemCall::SetModified, 1, {error::kAccessDenied});
+    EXPECT_EQ(front::Run(run.console, run.files, test.command), front::ExitStatus::Fatal);
+    EXPECT_EQ(run.Lines().back(), "Error 75 at pgm-ctr: " + std::to_string(test.close.value));
+
+    const auto log = run.requests.Log();
+    const auto stamp = std::ranges::find_if(
+        log, [](const std::string& line) { return line.starts_with("stamp DUKE3D.GRP"); });
+    ASSERT_NE(stamp, log.end());
+    EXPECT_EQ(*(stamp + 1), "sync DUKE3D.GRP");
+    EXPECT_EQ(*(stamp + 2), "close DUKE3D.GRP");
+    EXPECT_EQ(run.folder.OpenHandles(), 0u);
+
+    // The region is on the disk: the power may go now.
+    run.folder.Crash(testing::PowerLost());
+    EXPECT_EQ(Slice(run.Get("DUKE3D.GRP"), kRegionStart, kRegionEnd), *test.region);
+  }
 }
 
 }  // namespace

@@ -38,8 +38,12 @@ TEST_F(OperationsTest, FirstAddSavesTheRegionThenWritesTheImps) {
   EXPECT_EQ(folder.Modified("TILESWAP.DA2"), folder.now);
   EXPECT_EQ(folder.Modified("TILESWAP.DA1"), kPutStamp);
   EXPECT_EQ(folder.Names().size(), 3u) << "no temporary file is left";
-  EXPECT_EQ(folder.OpenHandles(), 0u);
   EXPECT_EQ(files.OpenCount(), 0u);
+  EXPECT_EQ(folder.OpenHandles(), 1u) << "the claim alone, until the run ends";
+  EXPECT_TRUE(files.HoldsClaim());
+  files.EndRun();
+  EXPECT_EQ(folder.OpenHandles(), 0u);
+  EXPECT_FALSE(folder.Claimed());
 }
 
 TEST_F(OperationsTest, AddWithABackupLeavesTheBackupAlone) {

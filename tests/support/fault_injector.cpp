@@ -1,5 +1,7 @@
 #include "support/fault_injector.h"
 
+#include <new>
+
 #include "services/files/system_errors.h"
 
 namespace tileswap::testing {
@@ -21,10 +23,18 @@ void FaultInjector::CrashAt(int nth) {
   crash_at_ = nth;
 }
 
+void FaultInjector::OutOfMemoryAt(int nth) {
+  out_of_memory_at_ = nth;
+}
+
 std::optional<Fault> FaultInjector::Admit(const Request& request) {
   const int number = ++count_;
   const int of_its_kind = ++count_by_call_[request.call];
   if (number == crash_at_) throw SimulatedCrash{};
+  if (number == out_of_memory_at_) {
+    faulted_request_ = number;
+    throw std::bad_alloc();
+  }
   std::optional<Fault> fault;
   if (const auto planned = at_.find(number); planned != at_.end()) {
     fault = planned->second;

@@ -29,6 +29,9 @@ class FaultInjector final : public ForwardingFileSystem {
   void FailFrom(int nth, Fault fault);
   // The machine stops just before the `nth` request is made.
   void CrashAt(int nth);
+  // Memory runs out just as the `nth` request is made: it throws
+  // std::bad_alloc, as the system's side of a request that needs memory does.
+  void OutOfMemoryAt(int nth);
 
   int RequestCount() const { return count_; }
   // The number that the first faulted request gave (61 for a short write).
@@ -48,6 +51,7 @@ class FaultInjector final : public ForwardingFileSystem {
   int from_ = 0;
   Fault from_fault_{0};
   int crash_at_ = 0;
+  int out_of_memory_at_ = 0;
   std::optional<int> injected_number_;
   std::optional<int> faulted_request_;
 };

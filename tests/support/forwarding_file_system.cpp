@@ -132,4 +132,12 @@ SystemStatus ForwardingFileSystem::SyncFolder() {
   return target_.SyncFolder();
 }
 
+SystemResult<files::FileHandle> ForwardingFileSystem::ClaimFolder() {
+  if (const int failure = Failure({.call = SystemCall::ClaimFolder})) {
+    return {std::nullopt, failure};
+  }
+  // The claim's handle is the folder's: its close reads "close .".
+  return Named(target_.ClaimFolder(), ".");
+}
+
 }  // namespace tileswap::testing

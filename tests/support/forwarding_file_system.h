@@ -59,6 +59,7 @@ class ForwardingFileSystem : public files::FileSystem {
   files::SystemStatus Rename(const std::string& from, const std::string& to) final;
   files::SystemStatus Remove(const std::string& name) final;
   files::SystemStatus SyncFolder() final;
+  files::SystemResult<files::FileHandle> ClaimFolder() final;
 
  protected:
   // Sees every request before it is passed on. A fault it gives is met

@@ -20,7 +20,12 @@ constexpr int kFull = error::kDiskFull;             // no room for any byte of a
 }  // namespace
 
 MemoryFolder::MemoryFolder(const MemoryFolder& other)
-    : FileSystem(), now(other.now), room(other.room), next_handle_(other.next_handle_) {
+    : FileSystem(),
+      now(other.now),
+      room(other.room),
+      cannot_lock(other.cannot_lock),
+      claim_(other.claim_),
+      next_handle_(other.next_handle_) {
   // Each node is copied once, so a file named in both tables, or open,
   // stays one file in the copy.
   std::map<const Node*, std::shared_ptr<Node>> copies;
@@ -74,6 +79,7 @@ std::vector<std::string> MemoryFolder::Names() const {
 
 void MemoryFolder::Crash(const CrashKeeps& keeps) {
   handles_.clear();
+  claim_.reset();
   if (!keeps.unsynced_names) names_ = synced_names_;
   // Every node that either table still names, under the name that decides
   // whether its unsynced data survives: the current one if it has one.
@@ -188,6 +194,7 @@ SystemStatus MemoryFolder::Sync(files::FileHandle file) {
 }
 
 SystemStatus MemoryFolder::Close(files::FileHandle file) {
+  if (claim_ == file.value) claim_.reset();
   return handles_.erase(file.value) == 1 ? SystemStatus{} : SystemStatus{kBadHandle};
 }
 
@@ -212,6 +219,16 @@ SystemStatus MemoryFolder::Remove(const std::string& name) {
 SystemStatus MemoryFolder::SyncFolder() {
   synced_names_ = names_;
   return {};
+}
+
+SystemResult<files::FileHandle> MemoryFolder::ClaimFolder() {
+  if (claim_ && !cannot_lock) return {std::nullopt, error::kWriteProtectedOrLocked};
+  // A handle on the folder itself, as the lock is held on it.
+  auto folder = std::make_shared<Node>();
+  folder->directory = true;
+  const files::FileHandle handle = NewHandle(std::move(folder), files::ChannelAccess::ReadOnly);
+  if (!cannot_lock) claim_ = handle.value;
+  return {handle, 0};
 }
 
 }  // namespace tileswap::testing

@@ -4,7 +4,9 @@
 // each file's contents as of its last Sync, and the folder's names as of its
 // last SyncFolder. Entries put there by a test are on the disk already.
 // After Crash, the folder is what a restarted machine finds, and a new run
-// can start on it.
+// can start on it. Several runs may use one folder at once, as processes
+// share a disk: each claims the folder through its own handle, and a claim
+// ends with the close of that handle, or with every handle at a crash.
 #pragma once
 
 #include <cstddef>
@@ -67,6 +69,9 @@ class MemoryFolder final : public files::FileSystem {
   // The entries' names, sorted.
   std::vector<std::string> Names() const;
   std::size_t OpenHandles() const { return handles_.size(); }
+  bool Claimed() const { return claim_.has_value(); }
+  // Locking is not to be had here: every claim is granted unguarded.
+  bool cannot_lock = false;
 
   // The machine stops: every handle is gone, and what `keeps` does not keep
   // goes back to its last synced state.
@@ -87,6 +92,7 @@ class MemoryFolder final : public files::FileSystem {
   files::SystemStatus Rename(const std::string& from, const std::string& to) override;
   files::SystemStatus Remove(const std::string& name) override;
   files::SystemStatus SyncFolder() override;
+  files::SystemResult<files::FileHandle> ClaimFolder() override;
 
  private:
   // One file or folder on the disk, whatever names it has.
@@ -112,6 +118,8 @@ class MemoryFolder final : public files::FileSystem {
   NameTable names_;
   NameTable synced_names_;
   std::map<int, OpenFile> handles_;
+  // The handle that holds the claim on the folder, while one does.
+  std::optional<int> claim_;
   int next_handle_ = 3;
 };
 

@@ -32,6 +32,8 @@ std::string CallName(SystemCall call) {
       return "remove";
     case SystemCall::SyncFolder:
       return "sync-folder";
+    case SystemCall::ClaimFolder:
+      return "claim";
   }
   return "?";
 }

@@ -13,7 +13,7 @@
 namespace tileswap::testing {
 
 // "list", "probe", "open", "create", "read", "write", "stamp", "sync",
-// "close", "rename", "remove", "sync-folder".
+// "close", "rename", "remove", "sync-folder", "claim".
 std::string CallName(files::SystemCall call);
 // The request in a line: "open DUKE3D.GRP ReadWrite", "read DATA 5 at 10",
 // "stamp DATA now", "rename A B", "sync-folder".

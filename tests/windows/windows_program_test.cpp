@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,58 @@ TEST(WindowsProgramTest, ReadOnlyArchiveLeavesTheLineOnStandardErrorOnly) {
   SetFileAttributesW(L"DUKE3D.GRP", FILE_ATTRIBUTE_NORMAL);
   std::filesystem::remove(output_path);
   std::filesystem::remove(error_path);
+}
+
+// One run at a time in a folder: a first add that waits for its key (on a
+// console, where a key is awaited) holds its claim, so a restore started
+// meanwhile ends at once with 70 and touches nothing; once the first is
+// killed, the claim is gone with it.
+TEST(WindowsProgramTest, ASecondRunMeanwhileEndsWithSeventyAndAKilledRunBlocksNothing) {
+  ScratchFolder folder;
+  const Bytes archive = PatternBytes(kRegionStart + kRegionLength + 99, 3);
+  WriteWholeFile("DUKE3D.GRP", archive);
+  WriteWholeFile("TILESWAP.DA1", PatternBytes(kRegionLength, 11));
+  const std::filesystem::path second_path = OutputPath("tileswap-second");
+  const std::filesystem::path third_path = OutputPath("tileswap-third");
+  {
+    ScreenBuffer buffer;
+    ConsoleInput keys;  // never a key: the first run waits, holding its claim
+    FlushConsoleInputBuffer(keys.Handle());
+    std::optional<ChildProgram> first;
+    first.emplace(L"a", folder.Path(), keys.Handle(), buffer.Handle());
+    auto waits_for_its_key = [&buffer] {
+      for (int row = 0; row < buffer.WindowRows(); ++row) {
+        if (buffer.RowText(row) == L"Press a key...") return true;
+      }
+      return false;
+    };
+    while (first->Running() && !waits_for_its_key())
+      Sleep(20);
+    ASSERT_TRUE(first->Running());
+    const Bytes added = ReadWholeFile("DUKE3D.GRP");
+
+    {
+      OutputFile second_output(second_path);
+      InputPipe input;
+      input.CloseWriter();
+      ChildProgram second(L"r", folder.Path(), input.read, second_output.Handle());
+      EXPECT_EQ(second.Wait(), 3u);
+      EXPECT_THAT(second_output.Contents(), HasSubstr("Error 70 at pgm-ctr: 400"));
+    }
+    EXPECT_EQ(ReadWholeFile("DUKE3D.GRP"), added) << "the second run touched nothing";
+
+    first.reset();  // killed while it holds the claim
+    {
+      OutputFile third_output(third_path);
+      InputPipe input;
+      input.CloseWriter();
+      ChildProgram third(L"r", folder.Path(), input.read, third_output.Handle());
+      EXPECT_EQ(third.Wait(), 0u) << third_output.Contents();
+    }
+    EXPECT_EQ(ReadWholeFile("DUKE3D.GRP"), archive);
+  }
+  for (const auto& path : {second_path, third_path})
+    std::filesystem::remove(path);
 }
 
 // The control events reach every process of the console, the test's too.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <utility>
 
 #include "services/files/file_names.h"
@@ -35,6 +36,24 @@ template <typename Answer>
 
 FileChannels::FileChannels(FileSystem& system) : system_(system) {}
 
+// Each operation that may need memory answers running out of it as the
+// system's insufficient memory: the run ends at the operation's call site.
+void FileChannels::ClaimFolder(CallSite location) try {
+  if (claim_) return;
+  const auto claimed = system_.ClaimFolder();
+  if (!claimed.ok()) {
+    // Refused with 70, the folder is another run's: the system's own words
+    // for that (a lock that would block) would only puzzle.
+    Raise(claimed.error_number, location, "the game folder", SystemCall::ClaimFolder,
+          claimed.error_number == error::kWriteProtectedOrLocked
+              ? "another run of tileswap is using it"
+              : claimed.system_message);
+  }
+  claim_ = *claimed.value;
+} catch (const std::bad_alloc&) {
+  RaiseFatal(error::kOutOfMemory, location);
+}
+
 bool FileChannels::FileExists(std::string_view name) {
   const auto file_name = ChannelFileName(name);
   return file_name && FindOrdinaryFile(system_, *file_name).entry.has_value();
@@ -49,7 +68,7 @@ std::string FileChannels::CheckedName(std::string_view name, int channel, CallSi
   return std::move(*file_name);
 }
 
-void FileChannels::Open(std::string_view name, int channel, CallSite location) {
+void FileChannels::Open(std::string_view name, int channel, CallSite location) try {
   const std::string file_name = CheckedName(name, channel, location);
   // An existing file spelled in another case is opened, never doubled by a
   // new one under the upper-case name.
@@ -85,9 +104,11 @@ void FileChannels::Open(std::string_view name, int channel, CallSite location) {
     refusal = std::move(opened);
   }
   Raise(refusal, location, file_name, SystemCall::Open);
+} catch (const std::bad_alloc&) {
+  RaiseFatal(error::kOutOfMemory, location);
 }
 
-void FileChannels::OpenStaged(std::string_view name, int channel, CallSite location) {
+void FileChannels::OpenStaged(std::string_view name, int channel, CallSite location) try {
   std::string final_name = CheckedName(name, channel, location);
   std::string temporary = final_name + std::string(kStagedSuffix);
   // A leftover of a killed run is never taken for a backup; it may even be
@@ -102,6 +123,8 @@ void FileChannels::OpenStaged(std::string_view name, int channel, CallSite locat
                                .staged_as = final_name,
                                .file_name = std::move(temporary),
                                .name = final_name};
+} catch (const std::bad_alloc&) {
+  RaiseFatal(error::kOutOfMemory, location);
 }
 
 FileChannels::Channel& FileChannels::OpenChannel(int channel, CallSite location) {
@@ -116,7 +139,7 @@ void FileChannels::Seek(int channel, std::int32_t position, CallSite location) {
   open.position = position;
 }
 
-std::vector<std::byte> FileChannels::Read(int channel, int count, CallSite location) {
+std::vector<std::byte> FileChannels::Read(int channel, int count, CallSite location) try {
   Channel& open = OpenChannel(channel, location);
   if (count < 0 || count > kMaxTextLength) {
     Raise(error::kBadReadCount, location, open.name, SystemCall::Read);
@@ -132,9 +155,11 @@ std::vector<std::byte> FileChannels::Read(int channel, int count, CallSite locat
   bytes.resize(std::min(*got.value, bytes.size()));
   open.position += static_cast<std::int64_t>(bytes.size());
   return bytes;
+} catch (const std::bad_alloc&) {
+  RaiseFatal(error::kOutOfMemory, location);
 }
 
-void FileChannels::Write(int channel, std::span<const std::byte> bytes, CallSite location) {
+void FileChannels::Write(int channel, std::span<const std::byte> bytes, CallSite location) try {
   Channel& open = OpenChannel(channel, location);
   // The system refuses writing through a handle opened for reading only,
   // for the reason it refused the handle that could write.
@@ -153,6 +178,8 @@ void FileChannels::Write(int channel, std::span<const std::byte> bytes, CallSite
   open.position += static_cast<std::int64_t>(written);
   // Cut short without a word from the system: nothing of its to report.
   if (written < bytes.size()) Raise(error::kDiskFull, location, open.name, SystemCall::Write);
+} catch (const std::bad_alloc&) {
+  RaiseFatal(error::kOutOfMemory, location);
 }
 
 FileChannels::Failed FileChannels::FailedAt(SystemStatus status, SystemCall call) {
@@ -164,7 +191,10 @@ FileChannels::Failed FileChannels::Finish(const Channel& channel,
   Failed failure;
   if (channel.written || stamp) {
     failure = FailedAt(system_.SetModified(channel.handle, stamp), SystemCall::SetModified);
-    if (!failure) failure = FailedAt(system_.Sync(channel.handle), SystemCall::Sync);
+    // A refused stamp (a writer who does not own the file may write it but
+    // not date it) never keeps the written bytes from the disk.
+    Failed sync_failure = FailedAt(system_.Sync(channel.handle), SystemCall::Sync);
+    if (!failure) failure = std::move(sync_failure);
   }
   Failed close_failure = FailedAt(system_.Close(channel.handle), SystemCall::Close);
   return failure ? failure : close_failure;
@@ -213,18 +243,28 @@ void FileChannels::Discard(const Channel& channel) {
   system_.Remove(channel.file_name);
 }
 
-void FileChannels::Close(int channel, CallSite location, std::optional<std::time_t> stamp) {
+void FileChannels::Close(int channel, CallSite location, std::optional<std::time_t> stamp) try {
   const auto found = channels_.find(channel);
   if (found == channels_.end()) return;
   const Channel closing = std::move(found->second);
   channels_.erase(found);
-  const Failed failure = closing.staged_as ? FinishStaged(closing, stamp) : Finish(closing, stamp);
+  Failed failure;
+  try {
+    failure = closing.staged_as ? FinishStaged(closing, stamp) : Finish(closing, stamp);
+  } catch (const std::bad_alloc&) {
+    // The look for a file under the final name needs memory, and comes
+    // after the handle is closed: a staged file goes as at any failure.
+    if (closing.staged_as) system_.Remove(closing.file_name);
+    RaiseFatal(error::kOutOfMemory, location);
+  }
   // Only the temporary file is ever removed; named so, no one fears for
   // the file it stands in for.
   if (failure) {
     Raise(failure, location, failure.call == SystemCall::Remove ? closing.file_name : closing.name,
           failure.call);
   }
+} catch (const std::bad_alloc&) {
+  RaiseFatal(error::kOutOfMemory, location);
 }
 
 void FileChannels::EndRun() {
@@ -236,6 +276,8 @@ void FileChannels::EndRun() {
       Finish(channel, std::nullopt);
     }
   }
+  // Last, so that no other run comes in while a staged file is removed.
+  if (const auto claim = std::exchange(claim_, std::nullopt)) system_.Close(*claim);
 }
 
 }  // namespace tileswap::files

@@ -27,6 +27,12 @@ class FileChannels {
   FileChannels(const FileChannels&) = delete;
   FileChannels& operator=(const FileChannels&) = delete;
 
+  // Claims the current folder for this run alone, until EndRun: a second
+  // run there meanwhile is refused with 70 before it has touched anything.
+  // The claim leaves nothing behind, and the death of the process gives it
+  // back. Claiming again while holding it changes nothing.
+  void ClaimFolder(CallSite location);
+
   // Whether the current folder holds an ordinary file of that name, matched
   // without regard to case. Every failure answers no.
   bool FileExists(std::string_view name);
@@ -54,16 +60,19 @@ class FileChannels {
 
   // Closes `channel` if it is open. A written file is synced and takes the
   // time of the close, or `stamp` when given, as its modification time; a
-  // file closed with a `stamp` takes it even when nothing was written. The
-  // channel is free afterwards, also when the close fails.
+  // file closed with a `stamp` takes it even when nothing was written. A
+  // stamp the system refuses (a writer who does not own the file) fails the
+  // close only after the file is synced and closed. The channel is free
+  // afterwards, also when the close fails.
   void Close(int channel, CallSite location, std::optional<std::time_t> stamp = std::nullopt);
 
   // Closes every channel still open as Close does, staged files excepted
-  // (they are removed); failures are passed over.
+  // (they are removed), then gives back the claim; failures are passed over.
   void EndRun();
 
   // The number of channels open now.
   std::size_t OpenCount() const { return channels_.size(); }
+  bool HoldsClaim() const { return claim_.has_value(); }
 
  private:
   struct Channel {
@@ -104,6 +113,7 @@ class FileChannels {
 
   FileSystem& system_;
   std::map<int, Channel> channels_;
+  std::optional<FileHandle> claim_;
 };
 
 }  // namespace tileswap::files

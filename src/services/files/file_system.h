@@ -66,6 +66,7 @@ enum class SystemCall {
   Rename,
   Remove,
   SyncFolder,
+  ClaimFolder,
 };
 
 class FileSystem {
@@ -102,6 +103,12 @@ class FileSystem {
   virtual SystemStatus Remove(const std::string& name) = 0;
   // Waits until the current folder's entries (a rename) are on the disk.
   virtual SystemStatus SyncFolder() = 0;
+  // Claims the current folder for this run alone: error 70 while another
+  // claim on it is held, by this process or another. The claim is given
+  // back by Close of the handle, and by the death of the process, so it
+  // never outlives its run; nothing is created for it. Where the system
+  // cannot lock at all, the claim is granted unguarded.
+  virtual SystemResult<FileHandle> ClaimFolder() = 0;
 };
 
 // The operating system's files, as this build's platform gives them.

@@ -3,6 +3,7 @@
 // error number.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,6 +192,56 @@ class PosixFileSystem final : public FileSystem {
       synced = StatusOf(LastFailure(SystemCall::SyncFolder));
     close(folder);
     return synced;
+  }
+
+  SystemResult<FileHandle> ClaimFolder() override {
+    // An advisory lock on the folder itself, which exists already, so no
+    // lock file is made that a killed run could leave behind: the lock goes
+    // with the descriptor, and the descriptor with the process. flock
+    // locks belong to the open descriptor, so a second claim of this very
+    // process is refused as well; fcntl's locks belong to the process and
+    // serve only where flock is missing.
+    const int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return Failed<FileHandle>(SystemCall::ClaimFolder);
+    const int failure = LockWithoutWaiting(folder);
+    // A file system that cannot lock at all leaves the run unguarded, as
+    // it would be without the claim; the descriptor is kept all the same,
+    // so the claim's close is the same request everywhere.
+    if (failure == 0 || CannotLock(failure)) return {FileHandle{folder}, 0};
+    close(folder);
+    // Held elsewhere: the lock violation, whatever errno says it with.
+    if (failure == EWOULDBLOCK || failure == EAGAIN || failure == EACCES) {
+      return {std::nullopt, error::kWriteProtectedOrLocked};
+    }
+    return Failed<FileHandle>(FailureOf(failure, SystemCall::ClaimFolder));
+  }
+
+ private:
+  // 0, or the errno of the refused lock.
+  static int LockWithoutWaiting(int descriptor) {
+#ifdef LOCK_NB
+    int result = 0;
+    do {
+      result = flock(descriptor, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+#else
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    int result = fcntl(descriptor, F_SETLK, &whole);
+#endif
+    return result == 0 ? 0 : errno;
+  }
+
+  // The lock's own refusals that say locking is not to be had here (a
+  // folder's descriptor is read-only, which fcntl's write lock refuses).
+  static bool CannotLock(int failure) {
+    return failure == ENOLCK || failure == EOPNOTSUPP || failure == ENOTSUP || failure == EINVAL ||
+           failure == ENOSYS
+#ifndef LOCK_NB
+           || failure == EBADF
+#endif
+        ;
   }
 };
 

@@ -53,6 +53,8 @@ std::string_view ActionOf(SystemCall call) {
       return "removing";
     case SystemCall::SyncFolder:
       return "syncing the folder of";
+    case SystemCall::ClaimFolder:
+      return "locking";
   }
   return "using";
 }

@@ -3,7 +3,9 @@
 // the program's error number.
 #include <windows.h>
 
+#include <cstdio>
 #include <map>
+#include <set>
 #include <string_view>
 
 #include "services/fatal/run_end.h"
@@ -99,6 +101,37 @@ bool IsDisk(HANDLE file) {
   return GetFileType(file) == FILE_TYPE_DISK;
 }
 
+// The name of the claim on the current folder: its volume and its number
+// on the volume, the same however the folder is reached (a drive letter,
+// a junction, another spelling). Empty when the folder cannot be asked.
+std::wstring ClaimName() {
+  const HANDLE folder = CreateFileW(L".", FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return {};
+  BY_HANDLE_FILE_INFORMATION information{};
+  const BOOL known = GetFileInformationByHandle(folder, &information);
+  const DWORD failure = GetLastError();
+  CloseHandle(folder);
+  if (!known) {
+    SetLastError(failure);
+    return {};
+  }
+  wchar_t name[64];
+  std::swprintf(name, 64, L"Global\\tileswap-folder-%08lx-%08lx%08lx",
+                static_cast<unsigned long>(information.dwVolumeSerialNumber),
+                static_cast<unsigned long>(information.nFileIndexHigh),
+                static_cast<unsigned long>(information.nFileIndexLow));
+  return name;
+}
+
+// The claims this process holds, by name: a mutex is its owner's again for
+// the asking, so a second claim of this very process is refused here.
+std::set<std::wstring>& ClaimsHeldHere() {
+  static std::set<std::wstring> held;
+  return held;
+}
+
 class WindowsFileSystem final : public FileSystem {
  public:
   WindowsFileSystem() {
@@ -108,8 +141,10 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   ~WindowsFileSystem() override {
-    for (const auto& [number, handle] : handles_)
+    for (const auto& [number, handle] : handles_) {
+      if (claims_.contains(number)) Release(number, handle);
       CloseHandle(handle);
+    }
   }
 
   WindowsFileSystem(const WindowsFileSystem&) = delete;
@@ -219,6 +254,7 @@ class WindowsFileSystem final : public FileSystem {
       return StatusOf(FailureOf(ERROR_INVALID_HANDLE, SystemCall::Close));
     const HANDLE handle = found->second;
     handles_.erase(found);
+    if (claims_.contains(file.value)) Release(file.value, handle);
     return StatusOf(CloseHandle(handle), SystemCall::Close);
   }
 
@@ -241,7 +277,47 @@ class WindowsFileSystem final : public FileSystem {
     return {};
   }
 
+  // The claim is a named mutex that stands for the folder. A mutex whose
+  // owner dies is given to the next that asks (abandoned), so no claim
+  // outlives its process, and nothing is made on the disk. The ways on the
+  // disk itself do not serve: a byte-range lock needs a file, and none of
+  // the game's files need be there; an open of the folder that denies
+  // sharing would also refuse the open of the folder that the system makes
+  // for the backup's rename. The mutex reaches every session of this
+  // machine (Global), not another machine through a shared folder.
+  SystemResult<FileHandle> ClaimFolder() override {
+    const std::wstring name = ClaimName();
+    if (name.empty()) return {std::nullopt, LastFailure(SystemCall::ClaimFolder)};
+    if (ClaimsHeldHere().contains(name)) return {std::nullopt, error::kWriteProtectedOrLocked};
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (mutex == nullptr) {
+      // A mutex of the name lives only while a handle to it is open: a run
+      // of another user holds it, whose mutex this user may not open.
+      if (GetLastError() == ERROR_ACCESS_DENIED) {
+        return {std::nullopt, error::kWriteProtectedOrLocked};
+      }
+      return {std::nullopt, LastFailure(SystemCall::ClaimFolder)};
+    }
+    const DWORD waited = WaitForSingleObject(mutex, 0);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+      const int failure = waited == WAIT_TIMEOUT ? error::kWriteProtectedOrLocked
+                                                 : LastFailure(SystemCall::ClaimFolder);
+      CloseHandle(mutex);
+      return {std::nullopt, failure};
+    }
+    ClaimsHeldHere().insert(name);
+    const FileHandle claim = Keep(mutex);
+    claims_[claim.value] = name;
+    return {claim, 0};
+  }
+
  private:
+  void Release(int number, HANDLE mutex) {
+    ReleaseMutex(mutex);
+    ClaimsHeldHere().erase(claims_[number]);
+    claims_.erase(number);
+  }
+
   FileHandle Keep(HANDLE handle) {
     const int number = next_number_++;
     handles_[number] = handle;
@@ -255,6 +331,7 @@ class WindowsFileSystem final : public FileSystem {
 
   // Handles are pointers; the seam passes small numbers that stand for them.
   std::map<int, HANDLE> handles_;
+  std::map<int, std::wstring> claims_;  // the handles that hold a claim, by number
   int next_number_ = 1;
 };
 

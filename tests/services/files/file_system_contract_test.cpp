@@ -308,6 +308,43 @@ TEST_P(FileSystemContract, RemoveOfALinkLeavesWhatItPointsTo) {
   EXPECT_EQ(folder->Contents("REAL"), BytesOf("real"));
 }
 
+// --- The claim on the folder -----------------------------------------------
+
+TEST_P(FileSystemContract, AClaimIsRefusedWithSeventyWhileAnotherIsHeld) {
+  const SystemResult<FileHandle> first = System().ClaimFolder();
+  ASSERT_TRUE(first.ok()) << "error " << first.error_number;
+  const SystemResult<FileHandle> second = System().ClaimFolder();
+  EXPECT_FALSE(second.ok());
+  EXPECT_EQ(second.error_number, error::kWriteProtectedOrLocked);
+  EXPECT_THAT(folder->Names(), IsEmpty()) << "a claim makes nothing on the disk";
+
+  EXPECT_TRUE(System().Close(*first.value).ok());
+  const SystemResult<FileHandle> after = System().ClaimFolder();
+  ASSERT_TRUE(after.ok()) << "error " << after.error_number;
+  EXPECT_TRUE(System().Close(*after.value).ok());
+  EXPECT_THAT(folder->Names(), IsEmpty());
+}
+
+TEST_P(FileSystemContract, AClaimHindersNoRequestOfItsOwnRun) {
+  folder->PutFile("DATA", BytesOf("data"));
+  const SystemResult<FileHandle> claim = System().ClaimFolder();
+  ASSERT_TRUE(claim.ok()) << "error " << claim.error_number;
+  const FileHandle file = Open("DATA");
+  EXPECT_EQ(ReadAt(file, 4, 0), BytesOf("data"));
+  EXPECT_TRUE(System().WriteAt(file, BytesOf("DA"), 0).ok());
+  EXPECT_TRUE(System().Sync(file).ok());
+  EXPECT_TRUE(System().Close(file).ok());
+  const SystemResult<FileHandle> made = System().CreateExclusive("STAGED");
+  ASSERT_TRUE(made.ok());
+  EXPECT_TRUE(System().Close(*made.value).ok());
+  EXPECT_TRUE(System().Rename("STAGED", "FINAL").ok());
+  EXPECT_TRUE(System().SyncFolder().ok());
+  EXPECT_TRUE(System().Remove("FINAL").ok());
+  EXPECT_THAT(*System().ListFolder().value, ElementsAre("DATA"));
+  EXPECT_TRUE(System().Close(*claim.value).ok());
+  EXPECT_EQ(folder->Contents("DATA"), BytesOf("DAta"));
+}
+
 INSTANTIATE_TEST_SUITE_P(FileSystems, FileSystemContract,
                          ::testing::Values(FileSystemKind{"InMemory", &NewMemoryFolderUnderTest},
                                            FileSystemKind{"RealFiles", &NewRealFolderUnderTest}),
