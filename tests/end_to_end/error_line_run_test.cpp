@@ -196,12 +196,13 @@ INSTANTIATE_TEST_SUITE_P(Faults, ErrorLineRun, ::testing::ValuesIn(kCases),
 TEST(ErrorLineStop, AStopRequestWritesNothingOnStandardError) {
   GameFolder folder;
   PutGameFiles(folder);
-  PipedProgram program({"A"}, folder.Path(), std::string(), /*keep_input_open=*/true);
-  ASSERT_TRUE(program.WaitForOutput("Press a key..."));
-  program.Signal(SIGINT);
-  const PipedRun run = program.Finish();
-  EXPECT_EQ(run.status, 130);
-  EXPECT_EQ(run.errors, "");
+  // In a terminal, where the run waits for its key; standard error apart.
+  testing::PtyTerminal terminal(kProgram, {"A"}, folder.Path(), 25, 80,
+                                testing::ErrorOutput::Apart);
+  ASSERT_TRUE(terminal.WaitForText("Press a key..."));
+  terminal.Signal(SIGINT);
+  EXPECT_EQ(terminal.WaitForExit(), 130);
+  EXPECT_EQ(terminal.ReadAllErrors(), "");
 }
 
 }  // namespace

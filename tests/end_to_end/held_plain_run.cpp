@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/child_process.h"
+
 namespace tileswap::end_to_end {
 
 namespace {
@@ -129,24 +131,12 @@ void HeldPlainRun::Continue() {
 }
 
 PipedRun HeldPlainRun::Finish() {
-  char buffer[4096];
   const int flags = ::fcntl(output_, F_GETFL);
   ::fcntl(output_, F_SETFL, flags & ~O_NONBLOCK);
-  for (;;) {
-    const ssize_t count = ::read(output_, buffer, sizeof buffer);
-    if (count > 0) {
-      run_.output.append(buffer, static_cast<std::size_t>(count));
-    } else if (count == 0 || errno != EINTR) {
-      break;
-    }
-  }
+  testing::ReadToEnd(output_, run_.output);
   if (!reaped_) {
-    int status = 0;
-    while (::waitpid(child_, &status, 0) < 0) {
-      if (errno != EINTR) Fail("waitpid");
-    }
+    run_.status = testing::WaitForChild(child_);
     reaped_ = true;
-    run_.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   }
   return run_;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/child_process.h"
 #include "support/expected_screens.h"
 
 namespace tileswap::end_to_end {
@@ -18,10 +19,6 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& what) {
   throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-int StatusOf(int wait_status) {
-  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -WTERMSIG(wait_status);
 }
 
 }  // namespace
@@ -122,22 +119,10 @@ PipedRun PipedProgram::Finish() {
   }
   // Standard error holds a line at most: its pipe never fills while the
   // output is read first.
-  char buffer[4096];
-  for (;;) {
-    const ssize_t count = ::read(errors_, buffer, sizeof buffer);
-    if (count > 0) {
-      run_.errors.append(buffer, static_cast<std::size_t>(count));
-    } else if (count == 0 || errno != EINTR) {
-      break;
-    }
-  }
+  testing::ReadToEnd(errors_, run_.errors);
   if (!reaped_) {
-    int status = 0;
-    while (::waitpid(child_, &status, 0) < 0) {
-      if (errno != EINTR) Fail("waitpid");
-    }
+    run_.status = testing::WaitForChild(child_);
     reaped_ = true;
-    run_.status = StatusOf(status);
   }
   return run_;
 }

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/child_process.h"
+
 extern char** environ;
 
 namespace tileswap::testing {
@@ -378,12 +380,8 @@ int PtyTerminal::WaitForExit() {
     // The output stays readable while this side is open: the exit is
     // awaited first, and the output read once the side is closed.
     if (!reaped_) {
-      int status = 0;
-      while (::waitpid(child_, &status, 0) < 0) {
-        if (errno != EINTR) Fail("waitpid");
-      }
+      exit_status_ = WaitForChild(child_);
       reaped_ = true;
-      exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     }
     if (::ioctl(held_program_side_, FIONREAD, &unread_at_exit_) != 0) Fail("FIONREAD");
     ::close(held_program_side_);
@@ -392,12 +390,8 @@ int PtyTerminal::WaitForExit() {
   while (ReadSome()) {
   }
   if (!reaped_) {
-    int status = 0;
-    while (::waitpid(child_, &status, 0) < 0) {
-      if (errno != EINTR) Fail("waitpid");
-    }
+    exit_status_ = WaitForChild(child_);
     reaped_ = true;
-    exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   }
   return exit_status_;
 }
