@@ -287,7 +287,7 @@ class WindowsFileSystem final : public FileSystem {
   // machine (Global), not another machine through a shared folder.
   SystemResult<FileHandle> ClaimFolder() override {
     const std::wstring name = ClaimName();
-    if (name.empty()) return {std::nullopt, LastFailure(SystemCall::ClaimFolder)};
+    if (name.empty()) return Failed<FileHandle>(LastFailure(SystemCall::ClaimFolder));
     if (ClaimsHeldHere().contains(name)) return {std::nullopt, error::kWriteProtectedOrLocked};
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
     if (mutex == nullptr) {
@@ -296,14 +296,14 @@ class WindowsFileSystem final : public FileSystem {
       if (GetLastError() == ERROR_ACCESS_DENIED) {
         return {std::nullopt, error::kWriteProtectedOrLocked};
       }
-      return {std::nullopt, LastFailure(SystemCall::ClaimFolder)};
+      return Failed<FileHandle>(LastFailure(SystemCall::ClaimFolder));
     }
     const DWORD waited = WaitForSingleObject(mutex, 0);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-      const int failure = waited == WAIT_TIMEOUT ? error::kWriteProtectedOrLocked
-                                                 : LastFailure(SystemCall::ClaimFolder);
+      const Failure failure = waited == WAIT_TIMEOUT ? Failure{error::kWriteProtectedOrLocked, {}}
+                                                     : LastFailure(SystemCall::ClaimFolder);
       CloseHandle(mutex);
-      return {std::nullopt, failure};
+      return Failed<FileHandle>(failure);
     }
     ClaimsHeldHere().insert(name);
     const FileHandle claim = Keep(mutex);
