@@ -24,8 +24,8 @@ inline constexpr std::array kOwn = {
 };
 
 template <std::size_t kFirst, std::size_t kSecond>
-constexpr std::array<CallSite, kFirst + kSecond> Joined(const std::array<CallSite, kFirst>& first,
-                                                        const std::array<CallSite, kSecond>& second) {
+constexpr std::array<CallSite, kFirst + kSecond> Joined(
+    const std::array<CallSite, kFirst>& first, const std::array<CallSite, kSecond>& second) {
   std::array<CallSite, kFirst + kSecond> all{};
   std::ranges::copy(first, all.begin());
   std::ranges::copy(second, all.begin() + kFirst);
