@@ -65,16 +65,7 @@ PipedProgram::PipedProgram(const std::vector<std::string>& arguments,
     ::dup2(error_pipe[1], STDERR_FILENO);
     // The program's own session: no controlling terminal to find.
     ::setsid();
-    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-      ::signal(signal_number, SIG_DFL);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::closefrom(3);
-    if (::chdir(folder_text.c_str()) != 0) _exit(126);
-    ::execv(argv[0], argv.data());
-    _exit(127);
+    testing::StartInChild(folder_text.c_str(), argv.data());
   }
   ::close(output_pipe[1]);
   output_ = output_pipe[0];

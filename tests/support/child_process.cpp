@@ -1,5 +1,6 @@
 #include "support/child_process.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,7 +8,22 @@
 #include <cstring>
 #include <stdexcept>
 
+extern char** environ;
+
 namespace tileswap::testing {
+
+void StartInChild(const char* folder, char* const* argv, char* const* envp) {
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    ::signal(signal_number, SIG_DFL);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::closefrom(3);
+  if (::chdir(folder) != 0) _exit(126);
+  ::execve(argv[0], argv, envp != nullptr ? envp : environ);
+  _exit(127);
+}
 
 int WaitForChild(pid_t child) {
   int status = 0;

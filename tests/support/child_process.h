@@ -1,5 +1,5 @@
 // What every harness that starts the built program as a child needs on Unix:
-// its end awaited, and a pipe read to its end.
+// the child's start, its end awaited, and a pipe read to its end.
 #pragma once
 
 #include <sys/types.h>
@@ -7,6 +7,14 @@
 #include <string>
 
 namespace tileswap::testing {
+
+// In a forked child, once its standard descriptors are in place: the signal
+// actions a shell gives a program (defaults, nothing blocked), no other
+// descriptor, `folder` as the working folder, then `argv` runs with `envp`
+// (the environment as it is when null). Only async-signal-safe calls.
+// Never returns: 126 when the folder cannot be entered, 127 when the
+// program cannot start.
+[[noreturn]] void StartInChild(const char* folder, char* const* argv, char* const* envp = nullptr);
 
 // Waits for `child` to end, through interruptions: its exit status, or
 // minus the signal that ended it.

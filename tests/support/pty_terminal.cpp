@@ -189,7 +189,6 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& program,
     envp.push_back(text.data());
   envp.push_back(nullptr);
   const std::string folder_text = folder.string();
-  const std::string program_text = program.string();
 
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
@@ -220,15 +219,7 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& program,
       ::signal(SIGTTOU, SIG_IGN);
       ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
     }
-    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-      ::signal(signal_number, SIG_DFL);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (::chdir(folder_text.c_str()) != 0) _exit(126);
-    ::execve(program_text.c_str(), argv.data(), envp.data());
-    _exit(127);
+    StartInChild(folder_text.c_str(), argv.data(), envp.data());
   }
   // Only the child holds the terminal's other end, so the reads end with
   // its exit.
