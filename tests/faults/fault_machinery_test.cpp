@@ -51,11 +51,11 @@ TEST_P(CrashModel, KeepsWhatWasSyncedAndWhatTheModelKeeps) {
   folder.PutFile("OLD", PagedBytes(Text("old")), 1);
   const auto file = folder.CreateExclusive("TEMP");
   ASSERT_TRUE(file.ok());
-  ASSERT_TRUE(folder.WriteAt(*file.value, Text("saved"), 0).ok());
+  ASSERT_TRUE(folder.WriteAt(*file, Text("saved"), 0).ok());
   if (test.sync_file) {
-    ASSERT_TRUE(folder.Sync(*file.value).ok());
+    ASSERT_TRUE(folder.Sync(*file).ok());
   }
-  ASSERT_TRUE(folder.Close(*file.value).ok());
+  ASSERT_TRUE(folder.Close(*file).ok());
   ASSERT_TRUE(folder.Rename("TEMP", "NEW").ok());
   if (test.sync_folder) {
     ASSERT_TRUE(folder.SyncFolder().ok());
@@ -93,7 +93,7 @@ TEST(MemoryFolderCopy, IsAFolderOfItsOwn) {
   MemoryFolder copy(folder);
   const auto file = copy.OpenExisting("A", ChannelAccess::ReadWrite);
   ASSERT_TRUE(file.ok());
-  ASSERT_TRUE(copy.WriteAt(*file.value, Text("two"), 0).ok());
+  ASSERT_TRUE(copy.WriteAt(*file, Text("two"), 0).ok());
   EXPECT_EQ(copy.Bytes("A").All(), Text("two"));
   EXPECT_EQ(folder.Bytes("A").All(), Text("one"));
 }
@@ -106,10 +106,10 @@ TEST(FaultInjector, FailsTheChosenRequestWithItsNumberAndNoOther) {
   const auto file = faults.OpenExisting("A", ChannelAccess::ReadWrite);
   ASSERT_TRUE(file.ok());
   std::vector<std::byte> into(4);
-  const auto read = faults.ReadAt(*file.value, into, 0);
+  const auto read = faults.ReadAt(*file, into, 0);
   EXPECT_FALSE(read.ok());
-  EXPECT_EQ(read.error_number, 72);
-  EXPECT_TRUE(faults.ReadAt(*file.value, into, 0).ok()) << "only that one request";
+  EXPECT_EQ(read.error().number, 72);
+  EXPECT_TRUE(faults.ReadAt(*file, into, 0).ok()) << "only that one request";
   EXPECT_EQ(faults.InjectedNumber(), 72);
   EXPECT_EQ(faults.FaultedRequest(), 2);
   EXPECT_EQ(faults.RequestCount(), 3);
@@ -123,10 +123,10 @@ TEST(FaultInjector, NamesARequestByItsKindAndItsTurnAmongThem) {
   const auto file = faults.OpenExisting("A", ChannelAccess::ReadWrite);
   ASSERT_TRUE(file.ok());
   std::vector<std::byte> into(4);
-  EXPECT_TRUE(faults.ReadAt(*file.value, into, 0).ok());
-  ASSERT_TRUE(faults.WriteAt(*file.value, Text("x"), 0).ok());
-  EXPECT_EQ(faults.ReadAt(*file.value, into, 0).error_number, 71);
-  EXPECT_TRUE(faults.ReadAt(*file.value, into, 0).ok());
+  EXPECT_TRUE(faults.ReadAt(*file, into, 0).ok());
+  ASSERT_TRUE(faults.WriteAt(*file, Text("x"), 0).ok());
+  EXPECT_EQ(faults.ReadAt(*file, into, 0).error().number, 71);
+  EXPECT_TRUE(faults.ReadAt(*file, into, 0).ok());
   EXPECT_EQ(faults.FaultedRequest(), 4);
 }
 
@@ -136,17 +136,17 @@ TEST(FaultInjector, AFullDiskWritesHalfAndFailsOtherRequestsByTheirKind) {
   const auto file = faults.CreateExclusive("A");
   ASSERT_TRUE(file.ok());
   faults.FailAt(2, testing::kFullDisk);
-  const auto put = faults.WriteAt(*file.value, Text("12345678"), 0);
+  const auto put = faults.WriteAt(*file, Text("12345678"), 0);
   ASSERT_TRUE(put.ok()) << "a full disk shows in the count alone";
-  EXPECT_EQ(*put.value, 4u);
+  EXPECT_EQ(*put, 4u);
   EXPECT_EQ(folder.Bytes("A").All(), Text("1234"));
   EXPECT_EQ(faults.InjectedNumber(), 61);
 
   // Where data goes onto the disk a full one is 61; elsewhere a refusal.
   faults.FailFrom(3, testing::kFullDisk);
-  EXPECT_EQ(faults.Sync(*file.value).error_number, 61);
-  EXPECT_EQ(faults.CreateExclusive("B").error_number, 75);
-  EXPECT_EQ(faults.WriteAt(*file.value, {}, 0).error_number, 61) << "an empty write: nothing fits";
+  EXPECT_EQ(faults.Sync(*file).error().number, 61);
+  EXPECT_EQ(faults.CreateExclusive("B").error().number, 75);
+  EXPECT_EQ(faults.WriteAt(*file, {}, 0).error().number, 61) << "an empty write: nothing fits";
 }
 
 TEST(FaultInjector, AFailingCloseStillGivesTheHandleBack) {
@@ -155,7 +155,7 @@ TEST(FaultInjector, AFailingCloseStillGivesTheHandleBack) {
   const auto file = faults.CreateExclusive("A");
   ASSERT_TRUE(file.ok());
   faults.FailAt(2, {error::kDiskError});
-  EXPECT_EQ(faults.Close(*file.value).error_number, 72);
+  EXPECT_EQ(faults.Close(*file).error().number, 72);
   EXPECT_EQ(folder.OpenHandles(), 0u);
 }
 
@@ -176,10 +176,10 @@ TEST(RequestRecorder, TellsEachRequestWithTheFileItConcerns) {
   recorder.observer = [&](int number, const testing::Request&) { numbers.push_back(number); };
   const auto file = recorder.OpenExisting("A", ChannelAccess::WriteOnly);
   ASSERT_TRUE(file.ok());
-  ASSERT_TRUE(recorder.WriteAt(*file.value, Text("xy"), 7).ok());
-  ASSERT_TRUE(recorder.SetModified(*file.value, 1234).ok());
-  ASSERT_TRUE(recorder.Close(*file.value).ok());
-  EXPECT_FALSE(recorder.Rename("A", "B").name_taken);
+  ASSERT_TRUE(recorder.WriteAt(*file, Text("xy"), 7).ok());
+  ASSERT_TRUE(recorder.SetModified(*file, 1234).ok());
+  ASSERT_TRUE(recorder.Close(*file).ok());
+  EXPECT_FALSE(recorder.Rename("A", "B").error().name_taken);
   EXPECT_EQ(recorder.Log(), (std::vector<std::string>{"open A WriteOnly", "write A 2 at 7",
                                                       "stamp A 1234", "close A", "rename A B"}));
   EXPECT_EQ(recorder.Count(SystemCall::Write), 1);

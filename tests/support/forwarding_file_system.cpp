@@ -4,9 +4,10 @@
 
 namespace tileswap::testing {
 
+using files::Result;
+using files::Status;
 using files::SystemCall;
-using files::SystemResult;
-using files::SystemStatus;
+using files::SystemError;
 
 namespace {
 
@@ -25,9 +26,10 @@ int ForwardingFileSystem::NumberFor(const Fault& fault, SystemCall call) {
   return fault.disk_full ? files::NumberForCall(fault.error_number, call) : fault.error_number;
 }
 
-int ForwardingFileSystem::Failure(const Request& request) {
+std::optional<SystemError> ForwardingFileSystem::Failure(const Request& request) {
   const std::optional<Fault> fault = Admit(request);
-  return fault ? NumberFor(*fault, request.call) : 0;
+  if (!fault) return std::nullopt;
+  return SystemError{NumberFor(*fault, request.call), request.call};
 }
 
 std::string ForwardingFileSystem::NameOf(files::FileHandle file) const {
@@ -35,50 +37,47 @@ std::string ForwardingFileSystem::NameOf(files::FileHandle file) const {
   return found == names_.end() ? std::string("(not open)") : found->second;
 }
 
-SystemResult<files::FileHandle> ForwardingFileSystem::Named(SystemResult<files::FileHandle> opened,
-                                                            const std::string& name) {
-  if (opened.ok()) names_[opened.value->value] = name;
+Result<files::FileHandle> ForwardingFileSystem::Named(Result<files::FileHandle> opened,
+                                                      const std::string& name) {
+  if (opened.ok()) names_[opened->value] = name;
   return opened;
 }
 
-SystemResult<std::vector<std::string>> ForwardingFileSystem::ListFolder() {
-  if (const int failure = Failure({.call = SystemCall::ListFolder})) return {std::nullopt, failure};
+Result<std::vector<std::string>> ForwardingFileSystem::ListFolder() {
+  if (auto failure = Failure({.call = SystemCall::ListFolder})) return *failure;
   return target_.ListFolder();
 }
 
 files::EntryKind ForwardingFileSystem::Probe(const std::string& name) {
   // The seam has no failure for a probe: a failing one finds nothing.
-  if (Failure({.call = SystemCall::Probe, .name = name}) != 0) return files::EntryKind::Missing;
+  if (Failure({.call = SystemCall::Probe, .name = name})) return files::EntryKind::Missing;
   return target_.Probe(name);
 }
 
-SystemResult<files::FileHandle> ForwardingFileSystem::OpenExisting(const std::string& name,
-                                                                   files::ChannelAccess access) {
-  if (const int failure = Failure({.call = SystemCall::Open, .name = name, .access = access})) {
-    return {std::nullopt, failure};
+Result<files::FileHandle> ForwardingFileSystem::OpenExisting(const std::string& name,
+                                                             files::ChannelAccess access) {
+  if (auto failure = Failure({.call = SystemCall::Open, .name = name, .access = access})) {
+    return *failure;
   }
   return Named(target_.OpenExisting(name, access), name);
 }
 
-SystemResult<files::FileHandle> ForwardingFileSystem::CreateExclusive(const std::string& name) {
-  if (const int failure = Failure({.call = SystemCall::Create, .name = name})) {
-    return {std::nullopt, failure};
-  }
+Result<files::FileHandle> ForwardingFileSystem::CreateExclusive(const std::string& name) {
+  if (auto failure = Failure({.call = SystemCall::Create, .name = name})) return *failure;
   return Named(target_.CreateExclusive(name), name);
 }
 
-SystemResult<std::size_t> ForwardingFileSystem::ReadAt(files::FileHandle file,
-                                                       std::span<std::byte> into,
-                                                       std::int64_t offset) {
+Result<std::size_t> ForwardingFileSystem::ReadAt(files::FileHandle file, std::span<std::byte> into,
+                                                 std::int64_t offset) {
   const Request request{
       .call = SystemCall::Read, .name = NameOf(file), .offset = offset, .size = into.size()};
-  if (const int failure = Failure(request)) return {std::nullopt, failure};
+  if (auto failure = Failure(request)) return *failure;
   return target_.ReadAt(file, into, offset);
 }
 
-SystemResult<std::size_t> ForwardingFileSystem::WriteAt(files::FileHandle file,
-                                                        std::span<const std::byte> bytes,
-                                                        std::int64_t offset) {
+Result<std::size_t> ForwardingFileSystem::WriteAt(files::FileHandle file,
+                                                  std::span<const std::byte> bytes,
+                                                  std::int64_t offset) {
   const Request request{
       .call = SystemCall::Write, .name = NameOf(file), .offset = offset, .size = bytes.size()};
   const std::optional<Fault> fault = Admit(request);
@@ -88,54 +87,50 @@ SystemResult<std::size_t> ForwardingFileSystem::WriteAt(files::FileHandle file,
   if (fault->disk_full && !bytes.empty()) {
     return target_.WriteAt(file, bytes.first(ShortCount(bytes.size())), offset);
   }
-  return {std::nullopt, NumberFor(*fault, SystemCall::Write)};
+  return SystemError{NumberFor(*fault, SystemCall::Write), SystemCall::Write};
 }
 
-SystemStatus ForwardingFileSystem::SetModified(files::FileHandle file,
-                                               std::optional<std::time_t> when) {
-  if (const int failure =
+Status ForwardingFileSystem::SetModified(files::FileHandle file, std::optional<std::time_t> when) {
+  if (auto failure =
           Failure({.call = SystemCall::SetModified, .name = NameOf(file), .stamp = when})) {
-    return {failure};
+    return *failure;
   }
   return target_.SetModified(file, when);
 }
 
-SystemStatus ForwardingFileSystem::Sync(files::FileHandle file) {
-  if (const int failure = Failure({.call = SystemCall::Sync, .name = NameOf(file)})) {
-    return {failure};
-  }
+Status ForwardingFileSystem::Sync(files::FileHandle file) {
+  if (auto failure = Failure({.call = SystemCall::Sync, .name = NameOf(file)})) return *failure;
   return target_.Sync(file);
 }
 
-SystemStatus ForwardingFileSystem::Close(files::FileHandle file) {
-  const int failure = Failure({.call = SystemCall::Close, .name = NameOf(file)});
+Status ForwardingFileSystem::Close(files::FileHandle file) {
+  auto failure = Failure({.call = SystemCall::Close, .name = NameOf(file)});
   names_.erase(file.value);
   // A close that fails still gives the handle back, as the systems' do.
-  const SystemStatus closed = target_.Close(file);
-  return failure != 0 ? SystemStatus{failure} : closed;
+  Status closed = target_.Close(file);
+  if (failure) return *failure;
+  return closed;
 }
 
-SystemStatus ForwardingFileSystem::Rename(const std::string& from, const std::string& to) {
-  if (const int failure = Failure({.call = SystemCall::Rename, .name = from, .new_name = to})) {
-    return {failure};
+Status ForwardingFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (auto failure = Failure({.call = SystemCall::Rename, .name = from, .new_name = to})) {
+    return *failure;
   }
   return target_.Rename(from, to);
 }
 
-SystemStatus ForwardingFileSystem::Remove(const std::string& name) {
-  if (const int failure = Failure({.call = SystemCall::Remove, .name = name})) return {failure};
+Status ForwardingFileSystem::Remove(const std::string& name) {
+  if (auto failure = Failure({.call = SystemCall::Remove, .name = name})) return *failure;
   return target_.Remove(name);
 }
 
-SystemStatus ForwardingFileSystem::SyncFolder() {
-  if (const int failure = Failure({.call = SystemCall::SyncFolder})) return {failure};
+Status ForwardingFileSystem::SyncFolder() {
+  if (auto failure = Failure({.call = SystemCall::SyncFolder})) return *failure;
   return target_.SyncFolder();
 }
 
-SystemResult<files::FileHandle> ForwardingFileSystem::ClaimFolder() {
-  if (const int failure = Failure({.call = SystemCall::ClaimFolder})) {
-    return {std::nullopt, failure};
-  }
+Result<files::FileHandle> ForwardingFileSystem::ClaimFolder() {
+  if (auto failure = Failure({.call = SystemCall::ClaimFolder})) return *failure;
   // The claim's handle is the folder's: its close reads "close .".
   return Named(target_.ClaimFolder(), ".");
 }

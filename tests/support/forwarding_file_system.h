@@ -44,22 +44,22 @@ class ForwardingFileSystem : public files::FileSystem {
  public:
   explicit ForwardingFileSystem(files::FileSystem& target) : target_(target) {}
 
-  files::SystemResult<std::vector<std::string>> ListFolder() final;
+  files::Result<std::vector<std::string>> ListFolder() final;
   files::EntryKind Probe(const std::string& name) final;
-  files::SystemResult<files::FileHandle> OpenExisting(const std::string& name,
-                                                      files::ChannelAccess access) final;
-  files::SystemResult<files::FileHandle> CreateExclusive(const std::string& name) final;
-  files::SystemResult<std::size_t> ReadAt(files::FileHandle file, std::span<std::byte> into,
-                                          std::int64_t offset) final;
-  files::SystemResult<std::size_t> WriteAt(files::FileHandle file, std::span<const std::byte> bytes,
-                                           std::int64_t offset) final;
-  files::SystemStatus SetModified(files::FileHandle file, std::optional<std::time_t> when) final;
-  files::SystemStatus Sync(files::FileHandle file) final;
-  files::SystemStatus Close(files::FileHandle file) final;
-  files::SystemStatus Rename(const std::string& from, const std::string& to) final;
-  files::SystemStatus Remove(const std::string& name) final;
-  files::SystemStatus SyncFolder() final;
-  files::SystemResult<files::FileHandle> ClaimFolder() final;
+  files::Result<files::FileHandle> OpenExisting(const std::string& name,
+                                                files::ChannelAccess access) final;
+  files::Result<files::FileHandle> CreateExclusive(const std::string& name) final;
+  files::Result<std::size_t> ReadAt(files::FileHandle file, std::span<std::byte> into,
+                                    std::int64_t offset) final;
+  files::Result<std::size_t> WriteAt(files::FileHandle file, std::span<const std::byte> bytes,
+                                     std::int64_t offset) final;
+  files::Status SetModified(files::FileHandle file, std::optional<std::time_t> when) final;
+  files::Status Sync(files::FileHandle file) final;
+  files::Status Close(files::FileHandle file) final;
+  files::Status Rename(const std::string& from, const std::string& to) final;
+  files::Status Remove(const std::string& name) final;
+  files::Status SyncFolder() final;
+  files::Result<files::FileHandle> ClaimFolder() final;
 
  protected:
   // Sees every request before it is passed on. A fault it gives is met
@@ -71,11 +71,11 @@ class ForwardingFileSystem : public files::FileSystem {
  private:
   // The number `fault` gives a request of the kind `call`.
   static int NumberFor(const Fault& fault, files::SystemCall call);
-  // The failure `request` meets, 0 to pass it on.
-  int Failure(const Request& request);
+  // The failure `request` meets; nothing to pass it on.
+  std::optional<files::SystemError> Failure(const Request& request);
   std::string NameOf(files::FileHandle file) const;
-  files::SystemResult<files::FileHandle> Named(files::SystemResult<files::FileHandle> opened,
-                                               const std::string& name);
+  files::Result<files::FileHandle> Named(files::Result<files::FileHandle> opened,
+                                         const std::string& name);
 
   files::FileSystem& target_;
   std::map<int, std::string> names_;  // of the files open now, by handle

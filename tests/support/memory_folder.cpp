@@ -8,8 +8,10 @@ namespace tileswap::testing {
 
 namespace {
 
-using files::SystemResult;
-using files::SystemStatus;
+using files::Result;
+using files::Status;
+using files::SystemCall;
+using files::SystemError;
 
 // The answers of the real file systems, by the numbers they translate to.
 constexpr int kNotFound = error::kFileNotFound;     // no such entry
@@ -118,11 +120,11 @@ std::size_t MemoryFolder::Fitting(const Node& node, std::size_t offset, std::siz
   return offset >= limit ? 0 : std::min(size, limit - offset);
 }
 
-SystemResult<std::vector<std::string>> MemoryFolder::ListFolder() {
+Result<std::vector<std::string>> MemoryFolder::ListFolder() {
   // In no particular order, as a folder gives them: here backwards.
   std::vector<std::string> names = Names();
   std::ranges::reverse(names);
-  return {std::move(names), 0};
+  return names;
 }
 
 files::EntryKind MemoryFolder::Probe(const std::string& name) {
@@ -131,104 +133,108 @@ files::EntryKind MemoryFolder::Probe(const std::string& name) {
   return found->second->directory ? files::EntryKind::Other : files::EntryKind::OrdinaryFile;
 }
 
-SystemResult<files::FileHandle> MemoryFolder::OpenExisting(const std::string& name,
-                                                           files::ChannelAccess access) {
+Result<files::FileHandle> MemoryFolder::OpenExisting(const std::string& name,
+                                                     files::ChannelAccess access) {
   const auto found = names_.find(name);
-  if (found == names_.end()) return {std::nullopt, kNotFound};
+  if (found == names_.end()) return SystemError{kNotFound, SystemCall::Open};
   const Node& node = *found->second;
-  if (node.directory) return {std::nullopt, kRefused};
-  if (node.read_only && access != files::ChannelAccess::ReadOnly) return {std::nullopt, kRefused};
-  return {NewHandle(found->second, access), 0};
+  if (node.directory) return SystemError{kRefused, SystemCall::Open};
+  if (node.read_only && access != files::ChannelAccess::ReadOnly) {
+    return SystemError{kRefused, SystemCall::Open};
+  }
+  return NewHandle(found->second, access);
 }
 
-SystemResult<files::FileHandle> MemoryFolder::CreateExclusive(const std::string& name) {
-  if (names_.contains(name)) return {std::nullopt, kRefused};
+Result<files::FileHandle> MemoryFolder::CreateExclusive(const std::string& name) {
+  if (names_.contains(name)) return SystemError{kRefused, SystemCall::Create};
   auto node = std::make_shared<Node>();
   // A new file's data is not on the disk before its first sync.
   node->modified = node->synced_modified = now;
   names_[name] = node;
-  return {NewHandle(std::move(node), files::ChannelAccess::ReadWrite), 0};
+  return NewHandle(std::move(node), files::ChannelAccess::ReadWrite);
 }
 
-SystemResult<std::size_t> MemoryFolder::ReadAt(files::FileHandle file, std::span<std::byte> into,
-                                               std::int64_t offset) {
+Result<std::size_t> MemoryFolder::ReadAt(files::FileHandle file, std::span<std::byte> into,
+                                         std::int64_t offset) {
   const OpenFile* open = Find(file);
   if (open == nullptr || open->access == files::ChannelAccess::WriteOnly) {
-    return {std::nullopt, kBadHandle};
+    return SystemError{kBadHandle, SystemCall::Read};
   }
-  return {open->node->bytes.Read(static_cast<std::size_t>(offset), into), 0};
+  return open->node->bytes.Read(static_cast<std::size_t>(offset), into);
 }
 
-SystemResult<std::size_t> MemoryFolder::WriteAt(files::FileHandle file,
-                                                std::span<const std::byte> bytes,
-                                                std::int64_t offset) {
+Result<std::size_t> MemoryFolder::WriteAt(files::FileHandle file, std::span<const std::byte> bytes,
+                                          std::int64_t offset) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->access == files::ChannelAccess::ReadOnly) {
-    return {std::nullopt, kBadHandle};
+    return SystemError{kBadHandle, SystemCall::Write};
   }
-  if (bytes.empty()) return {0, 0};
+  if (bytes.empty()) return std::size_t{0};
   Node& node = *open->node;
   const auto at = static_cast<std::size_t>(offset);
   const std::size_t fitting = Fitting(node, at, bytes.size());
-  if (fitting == 0) return {std::nullopt, kFull};
+  if (fitting == 0) return SystemError{kFull, SystemCall::Write};
   const std::size_t size_before = node.bytes.Size();
   node.bytes.Write(at, bytes.first(fitting));
   if (room) *room -= node.bytes.Size() - size_before;
   node.modified = now;
-  return {fitting, 0};
+  return fitting;
 }
 
-SystemStatus MemoryFolder::SetModified(files::FileHandle file, std::optional<std::time_t> when) {
+Status MemoryFolder::SetModified(files::FileHandle file, std::optional<std::time_t> when) {
   OpenFile* open = Find(file);
-  if (open == nullptr) return {kBadHandle};
+  if (open == nullptr) return SystemError{kBadHandle, SystemCall::SetModified};
   open->node->modified = when.value_or(now);
   return {};
 }
 
-SystemStatus MemoryFolder::Sync(files::FileHandle file) {
+Status MemoryFolder::Sync(files::FileHandle file) {
   OpenFile* open = Find(file);
-  if (open == nullptr) return {kBadHandle};
+  if (open == nullptr) return SystemError{kBadHandle, SystemCall::Sync};
   open->node->synced_bytes = open->node->bytes;
   open->node->synced_modified = open->node->modified;
   return {};
 }
 
-SystemStatus MemoryFolder::Close(files::FileHandle file) {
+Status MemoryFolder::Close(files::FileHandle file) {
   if (claim_ == file.value) claim_.reset();
-  return handles_.erase(file.value) == 1 ? SystemStatus{} : SystemStatus{kBadHandle};
+  if (handles_.erase(file.value) == 1) return {};
+  return SystemError{kBadHandle, SystemCall::Close};
 }
 
-SystemStatus MemoryFolder::Rename(const std::string& from, const std::string& to) {
+Status MemoryFolder::Rename(const std::string& from, const std::string& to) {
   const auto found = names_.find(from);
-  if (found == names_.end()) return {kNotFound};
-  if (names_.contains(to)) return {kRefused, true};
+  if (found == names_.end()) return SystemError{kNotFound, SystemCall::Rename};
+  if (names_.contains(to)) return SystemError{kRefused, SystemCall::Rename, {}, true};
   auto node = found->second;
   names_.erase(found);
   names_[to] = std::move(node);
   return {};
 }
 
-SystemStatus MemoryFolder::Remove(const std::string& name) {
+Status MemoryFolder::Remove(const std::string& name) {
   const auto found = names_.find(name);
-  if (found == names_.end()) return {kNotFound};
-  if (found->second->directory) return {kRefused};
+  if (found == names_.end()) return SystemError{kNotFound, SystemCall::Remove};
+  if (found->second->directory) return SystemError{kRefused, SystemCall::Remove};
   names_.erase(found);
   return {};
 }
 
-SystemStatus MemoryFolder::SyncFolder() {
+Status MemoryFolder::SyncFolder() {
   synced_names_ = names_;
   return {};
 }
 
-SystemResult<files::FileHandle> MemoryFolder::ClaimFolder() {
-  if (claim_ && !cannot_lock) return {std::nullopt, error::kWriteProtectedOrLocked};
+Result<files::FileHandle> MemoryFolder::ClaimFolder() {
+  if (claim_ && !cannot_lock) {
+    return SystemError{error::kWriteProtectedOrLocked, SystemCall::ClaimFolder};
+  }
   // A handle on the folder itself, as the lock is held on it.
   auto folder = std::make_shared<Node>();
   folder->directory = true;
   const files::FileHandle handle = NewHandle(std::move(folder), files::ChannelAccess::ReadOnly);
   if (!cannot_lock) claim_ = handle.value;
-  return {handle, 0};
+  return handle;
 }
 
 }  // namespace tileswap::testing

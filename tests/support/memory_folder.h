@@ -77,22 +77,22 @@ class MemoryFolder final : public files::FileSystem {
   // goes back to its last synced state.
   void Crash(const CrashKeeps& keeps);
 
-  files::SystemResult<std::vector<std::string>> ListFolder() override;
+  files::Result<std::vector<std::string>> ListFolder() override;
   files::EntryKind Probe(const std::string& name) override;
-  files::SystemResult<files::FileHandle> OpenExisting(const std::string& name,
-                                                      files::ChannelAccess access) override;
-  files::SystemResult<files::FileHandle> CreateExclusive(const std::string& name) override;
-  files::SystemResult<std::size_t> ReadAt(files::FileHandle file, std::span<std::byte> into,
-                                          std::int64_t offset) override;
-  files::SystemResult<std::size_t> WriteAt(files::FileHandle file, std::span<const std::byte> bytes,
-                                           std::int64_t offset) override;
-  files::SystemStatus SetModified(files::FileHandle file, std::optional<std::time_t> when) override;
-  files::SystemStatus Sync(files::FileHandle file) override;
-  files::SystemStatus Close(files::FileHandle file) override;
-  files::SystemStatus Rename(const std::string& from, const std::string& to) override;
-  files::SystemStatus Remove(const std::string& name) override;
-  files::SystemStatus SyncFolder() override;
-  files::SystemResult<files::FileHandle> ClaimFolder() override;
+  files::Result<files::FileHandle> OpenExisting(const std::string& name,
+                                                files::ChannelAccess access) override;
+  files::Result<files::FileHandle> CreateExclusive(const std::string& name) override;
+  files::Result<std::size_t> ReadAt(files::FileHandle file, std::span<std::byte> into,
+                                    std::int64_t offset) override;
+  files::Result<std::size_t> WriteAt(files::FileHandle file, std::span<const std::byte> bytes,
+                                     std::int64_t offset) override;
+  files::Status SetModified(files::FileHandle file, std::optional<std::time_t> when) override;
+  files::Status Sync(files::FileHandle file) override;
+  files::Status Close(files::FileHandle file) override;
+  files::Status Rename(const std::string& from, const std::string& to) override;
+  files::Status Remove(const std::string& name) override;
+  files::Status SyncFolder() override;
+  files::Result<files::FileHandle> ClaimFolder() override;
 
  private:
   // One file or folder on the disk, whatever names it has.

@@ -85,29 +85,33 @@ class FileChannels {
     // Why a read-only channel got no write access: its writes fail so, a
     // write-protected disk (70) apart from a read-only file (75), in the
     // system's words.
-    int write_refusal = error::kAccessDenied;
-    std::string write_refusal_message = {};
+    SystemError write_refusal = {error::kAccessDenied, SystemCall::Open};
     std::string name = {};  // the program's name for the file, for a failure's report
   };
 
-  // The first failing request of a close, if any.
-  struct Failed {
-    int error_number = 0;
-    SystemCall call = SystemCall::Close;
-    std::string system_message = {};
-    explicit operator bool() const { return error_number != 0; }
-  };
-  // The failure of a `call` that answered `status`, or none.
-  static Failed FailedAt(SystemStatus status, SystemCall call);
+  // Runs one operation for the call at `location`: running out of memory
+  // anywhere in it ends the run there with 7.
+  template <typename Operation>
+  static auto Serve(CallSite location, Operation operation);
+  // Ends the run at `location` with `error`, met while doing its request to
+  // `file` (the program's name for it): where a failure becomes the report's.
+  [[noreturn]] static void Raise(const SystemError& error, CallSite location,
+                                 std::string_view file);
+  // The value of `answer`, or the end of the run with its error.
+  template <typename T>
+  static T Checked(Result<T> answer, CallSite location, std::string_view file);
 
   Channel& OpenChannel(int channel, CallSite location);
   // The name to open `name` under, after the checks that come before any
   // request (64, 55); raises when one fails.
   std::string CheckedName(std::string_view name, int channel, CallSite location);
-  // End a channel's file as Close does; each gives the first failure, none
-  // when there was none, and always releases the handle.
-  Failed Finish(const Channel& channel, std::optional<std::time_t> stamp);
-  Failed FinishStaged(const Channel& channel, std::optional<std::time_t> stamp);
+  // End a channel's file as Close does; each gives the first failure, and
+  // always releases the handle.
+  Status Finish(const Channel& channel, std::optional<std::time_t> stamp);
+  Status FinishStaged(const Channel& channel, std::optional<std::time_t> stamp);
+  // Puts a synced staged file under its final name, unless a file stands
+  // there already: then that one is kept and this one removed.
+  Status PutInPlace(const Channel& channel);
   // A staged file that never reached its Close: closed and removed.
   void Discard(const Channel& channel);
 

@@ -14,26 +14,22 @@ namespace tileswap::files {
 // The longest name that a channel passes on; longer names are cut.
 inline constexpr std::size_t kMaxNameLength = 255;
 
-// `name` with a-z turned to A-Z; every other byte stays.
-std::string UpperCaseAscii(std::string_view name);
-
-bool EqualsIgnoringAsciiCase(std::string_view left, std::string_view right);
-
 // The name a channel asks the system for: upper-cased and cut to 255 bytes.
 // Empty when the name is empty or holds a wild card ("*", "?").
 std::optional<std::string> ChannelFileName(std::string_view name);
 
-// The entry of the current folder that `name` stands for, if it is an
-// ordinary file: the entry spelled exactly so first, else the byte-wise
-// smallest one that equals it ignoring case, so every call picks the same.
-struct NameLookup {
+// The entry of the current folder that a name stands for, if it is an
+// ordinary file.
+struct FoundFile {
   std::optional<std::string> entry;  // empty: no ordinary file of that name
-  int error_number = 0;              // the folder could not be listed
   // Without an entry: the folder lists the name in another spelling that
   // could not be looked at (a failing disk, a dangling link, or gone since).
   bool unseen_spelling = false;
-  std::string system_message = {};  // the system's words for a failed listing
 };
-NameLookup FindOrdinaryFile(FileSystem& system, const std::string& name);
+
+// The entry spelled exactly as `name` first, else the byte-wise smallest one
+// that equals it ignoring case, so every call picks the same. Fails only
+// when the folder must be listed and cannot be.
+Result<FoundFile> FindOrdinaryFile(FileSystem& system, const std::string& name);
 
 }  // namespace tileswap::files

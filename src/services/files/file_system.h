@@ -1,6 +1,6 @@
 // The narrow seam between the file channels and the operating system: the
-// few requests they make of the current folder, each answered with a result
-// or the program's error number for the kind of failure. One implementation
+// few requests they make of the current folder, each answered with a value
+// or a SystemError (system_error.h). One implementation
 // per platform (posix_file_system.cpp, windows_file_system.cpp); tests put
 // the folder in memory, and wrappers that record or fail requests, in its
 // place. A new request is one more method here, in the folder in memory
@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "services/files/system_error.h"
+
 namespace tileswap::files {
 
 // The access that the system granted when a file was opened.
@@ -28,87 +30,49 @@ struct FileHandle {
   int value = -1;
 };
 
-// Either a value or an error number naming the kind of failure (error:: in
-// services/fatal/run_end.h), with the system's own words for a failure it
-// reported (empty when it gave none).
-template <typename T>
-struct SystemResult {
-  std::optional<T> value;
-  int error_number = 0;
-  std::string system_message = {};
-  bool ok() const { return value.has_value(); }
-};
-
-// No value, only success or an error number.
-struct SystemStatus {
-  int error_number = 0;
-  // The failure was that an entry of the name asked for exists already.
-  bool name_taken = false;
-  std::string system_message = {};
-  bool ok() const { return error_number == 0; }
-};
-
 // What a name in the current folder is, links followed.
 enum class EntryKind { Missing, OrdinaryFile, Other };
-
-// The kinds of request the seam serves, one per method below: what a
-// failure's number may depend on, and what test doubles name requests by.
-enum class SystemCall {
-  ListFolder,
-  Probe,
-  Open,
-  Create,
-  Read,
-  Write,
-  SetModified,
-  Sync,
-  Close,
-  Rename,
-  Remove,
-  SyncFolder,
-  ClaimFolder,
-};
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
   // The names of the current folder's entries, in no particular order.
-  virtual SystemResult<std::vector<std::string>> ListFolder() = 0;
+  virtual Result<std::vector<std::string>> ListFolder() = 0;
   // What `name` is, links followed; every failure counts as Missing.
   virtual EntryKind Probe(const std::string& name) = 0;
   // Opens an existing ordinary file with `access`, never creating it and
   // never blocking (a FIFO is refused). Error 53 when there is no such file.
-  virtual SystemResult<FileHandle> OpenExisting(const std::string& name, ChannelAccess access) = 0;
+  virtual Result<FileHandle> OpenExisting(const std::string& name, ChannelAccess access) = 0;
   // Creates `name` empty for reading and writing; fails when any entry of
   // that name exists, a link included.
-  virtual SystemResult<FileHandle> CreateExclusive(const std::string& name) = 0;
+  virtual Result<FileHandle> CreateExclusive(const std::string& name) = 0;
   // One request each: reads or writes at `offset` without moving anything
   // else, giving the number of bytes moved.
-  virtual SystemResult<std::size_t> ReadAt(FileHandle file, std::span<std::byte> into,
-                                           std::int64_t offset) = 0;
-  virtual SystemResult<std::size_t> WriteAt(FileHandle file, std::span<const std::byte> bytes,
-                                            std::int64_t offset) = 0;
+  virtual Result<std::size_t> ReadAt(FileHandle file, std::span<std::byte> into,
+                                     std::int64_t offset) = 0;
+  virtual Result<std::size_t> WriteAt(FileHandle file, std::span<const std::byte> bytes,
+                                      std::int64_t offset) = 0;
   // Sets the modification time (to now when `when` is empty); the access
   // time stays.
-  virtual SystemStatus SetModified(FileHandle file, std::optional<std::time_t> when) = 0;
+  virtual Status SetModified(FileHandle file, std::optional<std::time_t> when) = 0;
   // Waits until the file's data and metadata are on the disk.
-  virtual SystemStatus Sync(FileHandle file) = 0;
-  virtual SystemStatus Close(FileHandle file) = 0;
+  virtual Status Sync(FileHandle file) = 0;
+  virtual Status Close(FileHandle file) = 0;
   // Gives `from` the name `to` within the current folder, in one step, and
   // never replaces: when an entry named `to` is there (a link included),
   // the rename fails with `name_taken` and both stay as they were.
-  virtual SystemStatus Rename(const std::string& from, const std::string& to) = 0;
+  virtual Status Rename(const std::string& from, const std::string& to) = 0;
   // Removes the entry `name` (a link itself, not what it points to).
-  virtual SystemStatus Remove(const std::string& name) = 0;
+  virtual Status Remove(const std::string& name) = 0;
   // Waits until the current folder's entries (a rename) are on the disk.
-  virtual SystemStatus SyncFolder() = 0;
+  virtual Status SyncFolder() = 0;
   // Claims the current folder for this run alone: error 70 while another
   // claim on it is held, by this process or another. The claim is given
   // back by Close of the handle, and by the death of the process, so it
   // never outlives its run; nothing is created for it. Where the system
   // cannot lock at all, the claim is granted unguarded.
-  virtual SystemResult<FileHandle> ClaimFolder() = 0;
+  virtual Result<FileHandle> ClaimFolder() = 0;
 };
 
 // The operating system's files, as this build's platform gives them.

@@ -59,6 +59,10 @@ std::string_view ActionOf(SystemCall call) {
   return "using";
 }
 
+SystemError SystemErrorFor(SystemCode code, SystemCall call) {
+  return {ErrorNumberFor(code, call), call, SystemMessageFor(code)};
+}
+
 int TranslateCode(std::span<const CodeTranslation> table, SystemCode code, SystemCall call) {
   const auto found = std::ranges::find(table, code, &CodeTranslation::code);
   return found == table.end() ? error::kAccessDenied : NumberForCall(found->number, call);

@@ -1,6 +1,7 @@
 // The translation of the system's error codes into the program's error
 // numbers: one table per platform (posix_errors.cpp, windows_errors.cpp),
-// and one lookup that both share.
+// and one lookup that both share. Every SystemError of a platform's file
+// system is made here, from the code and the request alone.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/files/file_system.h"
+#include "services/files/system_error.h"
 
 namespace tileswap::files {
 
@@ -31,6 +32,13 @@ int TranslateCode(std::span<const CodeTranslation> table, SystemCode code, Syste
 
 // This platform's translation: TranslateCode with the platform's table.
 int ErrorNumberFor(SystemCode code, SystemCall call);
+
+// The failure of `call` that the system reported with `code`: its number by
+// this platform's table, and the system's words.
+SystemError SystemErrorFor(SystemCode code, SystemCall call);
+// The same for the code that the failing call just left (errno, or
+// GetLastError on Windows).
+SystemError LastSystemError(SystemCall call);
 
 // The system's own words for `code` (strerror, FormatMessageW), in bytes the
 // console shows; empty when the system has none.

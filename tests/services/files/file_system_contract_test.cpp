@@ -17,8 +17,8 @@ namespace {
 using files::ChannelAccess;
 using files::EntryKind;
 using files::FileHandle;
-using files::SystemResult;
-using files::SystemStatus;
+using files::Result;
+using files::Status;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -40,16 +40,16 @@ class FileSystemContract : public ::testing::TestWithParam<FileSystemKind> {
   files::FileSystem& System() { return folder->System(); }
 
   FileHandle Open(const std::string& name, ChannelAccess access = ChannelAccess::ReadWrite) {
-    const SystemResult<FileHandle> opened = System().OpenExisting(name, access);
-    EXPECT_TRUE(opened.ok()) << name << ": error " << opened.error_number;
-    return opened.value.value_or(FileHandle{});
+    const Result<FileHandle> opened = System().OpenExisting(name, access);
+    EXPECT_TRUE(opened.ok()) << name << ": error " << opened.error().number;
+    return opened.value_or(FileHandle{});
   }
 
   Bytes ReadAt(FileHandle file, std::size_t size, std::int64_t offset) {
     Bytes into(size);
-    const SystemResult<std::size_t> got = System().ReadAt(file, into, offset);
-    EXPECT_TRUE(got.ok()) << "error " << got.error_number;
-    into.resize(got.value.value_or(0));
+    const Result<std::size_t> got = System().ReadAt(file, into, offset);
+    EXPECT_TRUE(got.ok()) << "error " << got.error().number;
+    into.resize(got.value_or(0));
     return into;
   }
 
@@ -59,10 +59,10 @@ class FileSystemContract : public ::testing::TestWithParam<FileSystemKind> {
 // --- What is there --------------------------------------------------------
 
 TEST_P(FileSystemContract, ListsEveryEntryButItself) {
-  EXPECT_THAT(*System().ListFolder().value, IsEmpty());
+  EXPECT_THAT(*System().ListFolder(), IsEmpty());
   folder->PutFile("A.DAT", BytesOf("a"));
   folder->PutFolder("SUB");
-  std::vector<std::string> names = *System().ListFolder().value;
+  std::vector<std::string> names = *System().ListFolder();
   std::ranges::sort(names);
   EXPECT_THAT(names, ElementsAre("A.DAT", "SUB"));
 }
@@ -93,7 +93,7 @@ TEST_P(FileSystemContract, ProbeFollowsLinks) {
 TEST_P(FileSystemContract, OpenOfAMissingFileIsNotFoundAndCreatesNothing) {
   const auto opened = System().OpenExisting("MISSING", ChannelAccess::ReadWrite);
   EXPECT_FALSE(opened.ok());
-  EXPECT_EQ(opened.error_number, error::kFileNotFound);
+  EXPECT_EQ(opened.error().number, error::kFileNotFound);
   EXPECT_THAT(folder->Names(), IsEmpty());
 }
 
@@ -103,13 +103,13 @@ TEST_P(FileSystemContract, OpenGrantsEachAccessAndOnlyIt) {
   {
     const FileHandle file = Open("DATA", ChannelAccess::ReadWrite);
     EXPECT_EQ(ReadAt(file, 4, 0), BytesOf("data"));
-    EXPECT_EQ(System().WriteAt(file, BytesOf("D"), 0).value, 1u);
+    EXPECT_EQ(*System().WriteAt(file, BytesOf("D"), 0), 1u);
     EXPECT_TRUE(System().Close(file).ok());
   }
   {
     const FileHandle file = Open("DATA", ChannelAccess::WriteOnly);
     EXPECT_FALSE(System().ReadAt(file, one, 0).ok());
-    EXPECT_EQ(System().WriteAt(file, BytesOf("A"), 1).value, 1u);
+    EXPECT_EQ(*System().WriteAt(file, BytesOf("A"), 1), 1u);
     EXPECT_TRUE(System().Close(file).ok());
   }
   {
@@ -125,14 +125,14 @@ TEST_P(FileSystemContract, OpenRefusesAFolderWithEveryAccess) {
   folder->PutFolder("FOLDER");
   for (const ChannelAccess access :
        {ChannelAccess::ReadWrite, ChannelAccess::WriteOnly, ChannelAccess::ReadOnly}) {
-    EXPECT_EQ(System().OpenExisting("FOLDER", access).error_number, error::kAccessDenied);
+    EXPECT_EQ(System().OpenExisting("FOLDER", access).error().number, error::kAccessDenied);
   }
 }
 
 TEST_P(FileSystemContract, OpenRefusesAFifoWithoutWaitingForAWriter) {
   if (const auto why_not = folder->PutFifo("FIFO")) GTEST_SKIP() << *why_not;
   for (const ChannelAccess access : {ChannelAccess::ReadWrite, ChannelAccess::ReadOnly}) {
-    EXPECT_EQ(System().OpenExisting("FIFO", access).error_number, error::kAccessDenied);
+    EXPECT_EQ(System().OpenExisting("FIFO", access).error().number, error::kAccessDenied);
   }
 }
 
@@ -148,18 +148,18 @@ TEST_P(FileSystemContract, OpenThroughALinkOpensWhatItPointsTo) {
 
 TEST_P(FileSystemContract, CreateMakesAnEmptyFileForReadingAndWriting) {
   const auto created = System().CreateExclusive("NEW");
-  ASSERT_TRUE(created.ok()) << created.error_number;
-  EXPECT_THAT(ReadAt(*created.value, 10, 0), IsEmpty());
-  EXPECT_EQ(System().WriteAt(*created.value, BytesOf("new"), 0).value, 3u);
-  EXPECT_TRUE(System().Close(*created.value).ok());
+  ASSERT_TRUE(created.ok()) << created.error().number;
+  EXPECT_THAT(ReadAt(*created, 10, 0), IsEmpty());
+  EXPECT_EQ(*System().WriteAt(*created, BytesOf("new"), 0), 3u);
+  EXPECT_TRUE(System().Close(*created).ok());
   EXPECT_EQ(folder->Contents("NEW"), BytesOf("new"));
 }
 
 TEST_P(FileSystemContract, CreateRefusesANameThatIsTaken) {
   folder->PutFile("FILE", BytesOf("kept"));
   folder->PutFolder("FOLDER");
-  EXPECT_EQ(System().CreateExclusive("FILE").error_number, error::kAccessDenied);
-  EXPECT_EQ(System().CreateExclusive("FOLDER").error_number, error::kAccessDenied);
+  EXPECT_EQ(System().CreateExclusive("FILE").error().number, error::kAccessDenied);
+  EXPECT_EQ(System().CreateExclusive("FOLDER").error().number, error::kAccessDenied);
   EXPECT_EQ(folder->Contents("FILE"), BytesOf("kept"));
   EXPECT_THAT(folder->Names(), ElementsAre("FILE", "FOLDER"));
 }
@@ -168,8 +168,8 @@ TEST_P(FileSystemContract, CreateRefusesALinkAndWritesNothingThroughIt) {
   folder->PutFile("REAL", BytesOf("real"));
   if (const auto why_not = folder->PutLink("TO.REAL", "REAL")) GTEST_SKIP() << *why_not;
   if (const auto why_not = folder->PutLink("DANGLING", "MADE.THROUGH")) GTEST_SKIP() << *why_not;
-  EXPECT_EQ(System().CreateExclusive("TO.REAL").error_number, error::kAccessDenied);
-  EXPECT_EQ(System().CreateExclusive("DANGLING").error_number, error::kAccessDenied);
+  EXPECT_EQ(System().CreateExclusive("TO.REAL").error().number, error::kAccessDenied);
+  EXPECT_EQ(System().CreateExclusive("DANGLING").error().number, error::kAccessDenied);
   EXPECT_EQ(folder->Contents("REAL"), BytesOf("real"));
   EXPECT_FALSE(folder->Has("MADE.THROUGH"));
 }
@@ -190,9 +190,9 @@ TEST_P(FileSystemContract, ReadGivesWhatStandsAtTheOffsetAndNothingBeyondTheEnd)
 TEST_P(FileSystemContract, WriteReplacesAtTheOffsetAndLengthensWithZerosBeyondTheEnd) {
   folder->PutFile("DATA", BytesOf("abcdef"));
   const FileHandle file = Open("DATA");
-  EXPECT_EQ(System().WriteAt(file, BytesOf("XY"), 2).value, 2u);
-  EXPECT_EQ(System().WriteAt(file, BytesOf("Z"), 9).value, 1u);
-  EXPECT_EQ(System().WriteAt(file, {}, 100).value, 0u) << "an empty write";
+  EXPECT_EQ(*System().WriteAt(file, BytesOf("XY"), 2), 2u);
+  EXPECT_EQ(*System().WriteAt(file, BytesOf("Z"), 9), 1u);
+  EXPECT_EQ(*System().WriteAt(file, {}, 100), 0u) << "an empty write";
   EXPECT_TRUE(System().Close(file).ok());
   Bytes expected = BytesOf("abXYef");
   expected.resize(9);
@@ -205,13 +205,13 @@ TEST_P(FileSystemContract, AFullDiskCutsAWriteShortThenRefusesIt) {
   ASSERT_TRUE(created.ok());
   if (const auto why_not = folder->LimitRoom(600)) GTEST_SKIP() << *why_not;
   const Bytes block = PatternBytes(1024, 5);
-  const auto put = System().WriteAt(*created.value, block, 0);
+  const auto put = System().WriteAt(*created, block, 0);
   ASSERT_TRUE(put.ok()) << "a disk that runs full part-way shows in the count";
-  EXPECT_EQ(*put.value, 600u);
-  const auto refused = System().WriteAt(*created.value, block, 600);
+  EXPECT_EQ(*put, 600u);
+  const auto refused = System().WriteAt(*created, block, 600);
   EXPECT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error_number, error::kDiskFull);
-  EXPECT_TRUE(System().Close(*created.value).ok());
+  EXPECT_EQ(refused.error().number, error::kDiskFull);
+  EXPECT_TRUE(System().Close(*created).ok());
   EXPECT_EQ(folder->Contents("FULL"), Slice(block, 0, 600));
 }
 
@@ -234,9 +234,9 @@ TEST_P(FileSystemContract, SetModifiedGivesTheStampOrTheTimeOfNow) {
 TEST_P(FileSystemContract, SyncKeepsWhatWasWritten) {
   const auto created = System().CreateExclusive("DATA");
   ASSERT_TRUE(created.ok());
-  ASSERT_TRUE(System().WriteAt(*created.value, BytesOf("synced"), 0).ok());
-  EXPECT_TRUE(System().Sync(*created.value).ok());
-  EXPECT_TRUE(System().Close(*created.value).ok());
+  ASSERT_TRUE(System().WriteAt(*created, BytesOf("synced"), 0).ok());
+  EXPECT_TRUE(System().Sync(*created).ok());
+  EXPECT_TRUE(System().Close(*created).ok());
   EXPECT_TRUE(System().SyncFolder().ok());
   EXPECT_EQ(folder->Contents("DATA"), BytesOf("synced"));
 }
@@ -245,7 +245,7 @@ TEST_P(FileSystemContract, AClosedHandleIsGoneForGood) {
   folder->PutFile("DATA", BytesOf("d"));
   const FileHandle file = Open("DATA");
   EXPECT_TRUE(System().Close(file).ok());
-  EXPECT_EQ(System().Close(file).error_number, error::kInvalidRequest);
+  EXPECT_EQ(System().Close(file).error().number, error::kInvalidRequest);
   EXPECT_EQ(folder->Contents("DATA"), BytesOf("d"));
 }
 
@@ -253,8 +253,8 @@ TEST_P(FileSystemContract, AClosedHandleIsGoneForGood) {
 
 TEST_P(FileSystemContract, RenameGivesAFileAFreeName) {
   folder->PutFile("FROM", BytesOf("staged"));
-  const SystemStatus renamed = System().Rename("FROM", "TO");
-  EXPECT_TRUE(renamed.ok()) << renamed.error_number;
+  const Status renamed = System().Rename("FROM", "TO");
+  EXPECT_TRUE(renamed.ok()) << renamed.error().number;
   EXPECT_THAT(folder->Names(), ElementsAre("TO"));
   EXPECT_EQ(folder->Contents("TO"), BytesOf("staged"));
 }
@@ -265,10 +265,10 @@ TEST_P(FileSystemContract, RenameNeverReplacesAndSaysTheNameIsTaken) {
   folder->PutFolder("FOLDER");
   for (const char* taken : {"FILE", "FOLDER"}) {
     SCOPED_TRACE(taken);
-    const SystemStatus renamed = System().Rename("FROM", taken);
+    const Status renamed = System().Rename("FROM", taken);
     EXPECT_FALSE(renamed.ok());
-    EXPECT_TRUE(renamed.name_taken);
-    EXPECT_EQ(renamed.error_number, error::kAccessDenied);
+    EXPECT_TRUE(renamed.error().name_taken);
+    EXPECT_EQ(renamed.error().number, error::kAccessDenied);
   }
   EXPECT_EQ(folder->Contents("FROM"), BytesOf("staged"));
   EXPECT_EQ(folder->Contents("FILE"), BytesOf("kept"));
@@ -278,16 +278,16 @@ TEST_P(FileSystemContract, RenameNeverReplacesAndSaysTheNameIsTaken) {
 TEST_P(FileSystemContract, RenameNeverReplacesALink) {
   folder->PutFile("FROM", BytesOf("staged"));
   if (const auto why_not = folder->PutLink("DANGLING", "NOWHERE")) GTEST_SKIP() << *why_not;
-  const SystemStatus renamed = System().Rename("FROM", "DANGLING");
-  EXPECT_TRUE(renamed.name_taken);
+  const Status renamed = System().Rename("FROM", "DANGLING");
+  EXPECT_TRUE(renamed.error().name_taken);
   EXPECT_THAT(folder->Names(), ElementsAre("DANGLING", "FROM"));
   EXPECT_FALSE(folder->Has("NOWHERE"));
 }
 
 TEST_P(FileSystemContract, RenameOfAMissingFileIsNotFound) {
-  const SystemStatus renamed = System().Rename("MISSING", "TO");
-  EXPECT_EQ(renamed.error_number, error::kFileNotFound);
-  EXPECT_FALSE(renamed.name_taken);
+  const Status renamed = System().Rename("MISSING", "TO");
+  EXPECT_EQ(renamed.error().number, error::kFileNotFound);
+  EXPECT_FALSE(renamed.error().name_taken);
   EXPECT_THAT(folder->Names(), IsEmpty());
 }
 
@@ -295,8 +295,8 @@ TEST_P(FileSystemContract, RemoveTakesAFileAwayAndNothingElse) {
   folder->PutFile("FILE", BytesOf("f"));
   folder->PutFolder("FOLDER");
   EXPECT_TRUE(System().Remove("FILE").ok());
-  EXPECT_EQ(System().Remove("FILE").error_number, error::kFileNotFound);
-  EXPECT_EQ(System().Remove("FOLDER").error_number, error::kAccessDenied);
+  EXPECT_EQ(System().Remove("FILE").error().number, error::kFileNotFound);
+  EXPECT_EQ(System().Remove("FOLDER").error().number, error::kAccessDenied);
   EXPECT_THAT(folder->Names(), ElementsAre("FOLDER"));
 }
 
@@ -311,37 +311,37 @@ TEST_P(FileSystemContract, RemoveOfALinkLeavesWhatItPointsTo) {
 // --- The claim on the folder -----------------------------------------------
 
 TEST_P(FileSystemContract, AClaimIsRefusedWithSeventyWhileAnotherIsHeld) {
-  const SystemResult<FileHandle> first = System().ClaimFolder();
-  ASSERT_TRUE(first.ok()) << "error " << first.error_number;
-  const SystemResult<FileHandle> second = System().ClaimFolder();
+  const Result<FileHandle> first = System().ClaimFolder();
+  ASSERT_TRUE(first.ok()) << "error " << first.error().number;
+  const Result<FileHandle> second = System().ClaimFolder();
   EXPECT_FALSE(second.ok());
-  EXPECT_EQ(second.error_number, error::kWriteProtectedOrLocked);
+  EXPECT_EQ(second.error().number, error::kWriteProtectedOrLocked);
   EXPECT_THAT(folder->Names(), IsEmpty()) << "a claim makes nothing on the disk";
 
-  EXPECT_TRUE(System().Close(*first.value).ok());
-  const SystemResult<FileHandle> after = System().ClaimFolder();
-  ASSERT_TRUE(after.ok()) << "error " << after.error_number;
-  EXPECT_TRUE(System().Close(*after.value).ok());
+  EXPECT_TRUE(System().Close(*first).ok());
+  const Result<FileHandle> after = System().ClaimFolder();
+  ASSERT_TRUE(after.ok()) << "error " << after.error().number;
+  EXPECT_TRUE(System().Close(*after).ok());
   EXPECT_THAT(folder->Names(), IsEmpty());
 }
 
 TEST_P(FileSystemContract, AClaimHindersNoRequestOfItsOwnRun) {
   folder->PutFile("DATA", BytesOf("data"));
-  const SystemResult<FileHandle> claim = System().ClaimFolder();
-  ASSERT_TRUE(claim.ok()) << "error " << claim.error_number;
+  const Result<FileHandle> claim = System().ClaimFolder();
+  ASSERT_TRUE(claim.ok()) << "error " << claim.error().number;
   const FileHandle file = Open("DATA");
   EXPECT_EQ(ReadAt(file, 4, 0), BytesOf("data"));
   EXPECT_TRUE(System().WriteAt(file, BytesOf("DA"), 0).ok());
   EXPECT_TRUE(System().Sync(file).ok());
   EXPECT_TRUE(System().Close(file).ok());
-  const SystemResult<FileHandle> made = System().CreateExclusive("STAGED");
+  const Result<FileHandle> made = System().CreateExclusive("STAGED");
   ASSERT_TRUE(made.ok());
-  EXPECT_TRUE(System().Close(*made.value).ok());
+  EXPECT_TRUE(System().Close(*made).ok());
   EXPECT_TRUE(System().Rename("STAGED", "FINAL").ok());
   EXPECT_TRUE(System().SyncFolder().ok());
   EXPECT_TRUE(System().Remove("FINAL").ok());
-  EXPECT_THAT(*System().ListFolder().value, ElementsAre("DATA"));
-  EXPECT_TRUE(System().Close(*claim.value).ok());
+  EXPECT_THAT(*System().ListFolder(), ElementsAre("DATA"));
+  EXPECT_TRUE(System().Close(*claim).ok());
   EXPECT_EQ(folder->Contents("DATA"), BytesOf("DAta"));
 }
 

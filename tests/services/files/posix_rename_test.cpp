@@ -2,7 +2,7 @@
 // file system offers first, a hard link, and the look before a rename. Each
 // moves a file to a free name and refuses a name that is taken, by a file
 // or by a link, with EEXIST, leaving both as they were.
-#include "services/files/posix_rename.h"
+#include "services/files/posix/rename.h"
 
 #include <unistd.h>
 

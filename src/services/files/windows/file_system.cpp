@@ -1,6 +1,6 @@
 // The file system seam on Windows: the current folder through file handles,
-// names passed as UTF-16, every failure translated from GetLastError into
-// the program's error number.
+// names passed as UTF-16. A failure is handed on as its GetLastError code
+// and the request alone; system_errors makes the SystemError of them.
 #include <windows.h>
 
 #include <cstdio>
@@ -8,7 +8,6 @@
 #include <set>
 #include <string_view>
 
-#include "services/fatal/run_end.h"
 #include "services/files/file_system.h"
 #include "services/files/system_errors.h"
 
@@ -20,32 +19,10 @@ namespace {
 constexpr std::int64_t kEpochDifferenceSeconds = 11'644'473'600;
 constexpr std::int64_t kFileTimeTicksPerSecond = 10'000'000;
 
-// A failure of a `call`: its number and the system's words.
-struct Failure {
-  int number;
-  std::string message;
-};
-
-Failure FailureOf(DWORD code, SystemCall call) {
-  return {ErrorNumberFor(code, call), SystemMessageFor(code)};
-}
-
-// The failure of the `call` that just set the last error.
-Failure LastFailure(SystemCall call) {
-  return FailureOf(GetLastError(), call);
-}
-
-template <typename T>
-SystemResult<T> Failed(const Failure& failure) {
-  return {std::nullopt, failure.number, failure.message};
-}
-
-SystemStatus StatusOf(const Failure& failure, bool name_taken = false) {
-  return {failure.number, name_taken, failure.message};
-}
-
-SystemStatus StatusOf(BOOL succeeded, SystemCall call) {
-  return succeeded ? SystemStatus{} : StatusOf(LastFailure(call));
+// Done when the call succeeded; else its failure, as GetLastError tells it.
+Status StatusOf(BOOL succeeded, SystemCall call) {
+  if (succeeded) return {};
+  return LastSystemError(call);
 }
 
 std::wstring Wide(std::string_view utf8) {
@@ -150,25 +127,25 @@ class WindowsFileSystem final : public FileSystem {
   WindowsFileSystem(const WindowsFileSystem&) = delete;
   WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
 
-  SystemResult<std::vector<std::string>> ListFolder() override {
+  Result<std::vector<std::string>> ListFolder() override {
     WIN32_FIND_DATAW entry{};
     const HANDLE search =
         FindFirstFileExW(L"*", FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
     std::vector<std::string> names;
     if (search == INVALID_HANDLE_VALUE) {
       // A folder without entries (a drive's root) has no match at all.
-      if (GetLastError() == ERROR_FILE_NOT_FOUND) return {std::move(names), 0};
-      return Failed<std::vector<std::string>>(LastFailure(SystemCall::ListFolder));
+      if (GetLastError() == ERROR_FILE_NOT_FOUND) return names;
+      return LastSystemError(SystemCall::ListFolder);
     }
-    std::optional<Failure> failure;
+    std::optional<SystemError> failure;
     do {
       const std::wstring_view name = entry.cFileName;
       if (name != L"." && name != L"..") names.push_back(Utf8(name));
     } while (FindNextFileW(search, &entry));
-    if (GetLastError() != ERROR_NO_MORE_FILES) failure = LastFailure(SystemCall::ListFolder);
+    if (GetLastError() != ERROR_NO_MORE_FILES) failure = LastSystemError(SystemCall::ListFolder);
     FindClose(search);
-    if (failure) return Failed<std::vector<std::string>>(*failure);
-    return {std::move(names), 0};
+    if (failure) return *failure;
+    return names;
   }
 
   EntryKind Probe(const std::string& name) override {
@@ -181,44 +158,45 @@ class WindowsFileSystem final : public FileSystem {
     return (attributes & kNotOrdinary) == 0 ? EntryKind::OrdinaryFile : EntryKind::Other;
   }
 
-  SystemResult<FileHandle> OpenExisting(const std::string& name, ChannelAccess access) override {
+  Result<FileHandle> OpenExisting(const std::string& name, ChannelAccess access) override {
     const HANDLE file = CreateFileW(Wide(name).c_str(), DesiredAccess(access), kShareAll, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return Failed<FileHandle>(LastFailure(SystemCall::Open));
-    // A device name (CON, NUL, a pipe) opens too, but it is no file.
+    if (file == INVALID_HANDLE_VALUE) return LastSystemError(SystemCall::Open);
+    // A device name (CON, NUL, a pipe) opens too, but it is no file: the
+    // requests of a file are no function of it.
     if (!IsDisk(file)) {
       CloseHandle(file);
-      return {std::nullopt, error::kAccessDenied};
+      return SystemErrorFor(ERROR_INVALID_FUNCTION, SystemCall::Open);
     }
-    return {Keep(file), 0};
+    return Keep(file);
   }
 
-  SystemResult<FileHandle> CreateExclusive(const std::string& name) override {
+  Result<FileHandle> CreateExclusive(const std::string& name) override {
     // CREATE_NEW refuses any entry of the name that is already there.
     const HANDLE file = CreateFileW(Wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return Failed<FileHandle>(LastFailure(SystemCall::Create));
-    return {Keep(file), 0};
+    if (file == INVALID_HANDLE_VALUE) return LastSystemError(SystemCall::Create);
+    return Keep(file);
   }
 
-  SystemResult<std::size_t> ReadAt(FileHandle file, std::span<std::byte> into,
-                                   std::int64_t offset) override {
+  Result<std::size_t> ReadAt(FileHandle file, std::span<std::byte> into,
+                             std::int64_t offset) override {
     OVERLAPPED position = At(offset);
     DWORD got = 0;
     if (!ReadFile(HandleOf(file), into.data(), static_cast<DWORD>(into.size()), &got, &position)) {
       // A read from a position at or beyond the end reports the end as a
       // failure when the position is given; it is simply nothing to read.
-      if (GetLastError() == ERROR_HANDLE_EOF) return {std::size_t{0}, 0};
-      return Failed<std::size_t>(LastFailure(SystemCall::Read));
+      if (GetLastError() == ERROR_HANDLE_EOF) return std::size_t{0};
+      return LastSystemError(SystemCall::Read);
     }
-    return {std::size_t{got}, 0};
+    return std::size_t{got};
   }
 
-  SystemResult<std::size_t> WriteAt(FileHandle file, std::span<const std::byte> bytes,
-                                    std::int64_t offset) override {
+  Result<std::size_t> WriteAt(FileHandle file, std::span<const std::byte> bytes,
+                              std::int64_t offset) override {
     // A null write's effect is up to the file system (it may touch the
     // stamps), so nothing to write is asked of nobody.
-    if (bytes.empty()) return {std::size_t{0}, 0};
+    if (bytes.empty()) return std::size_t{0};
     OVERLAPPED position = At(offset);
     DWORD put = 0;
     if (!WriteFile(HandleOf(file), bytes.data(), static_cast<DWORD>(bytes.size()), &put,
@@ -226,13 +204,13 @@ class WindowsFileSystem final : public FileSystem {
       // A full disk shows as the short write that it is; the channels
       // answer that with 61.
       const DWORD code = GetLastError();
-      if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) return {std::size_t{put}, 0};
-      return Failed<std::size_t>(LastFailure(SystemCall::Write));
+      if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) return std::size_t{put};
+      return SystemErrorFor(code, SystemCall::Write);
     }
-    return {std::size_t{put}, 0};
+    return std::size_t{put};
   }
 
-  SystemStatus SetModified(FileHandle file, std::optional<std::time_t> when) override {
+  Status SetModified(FileHandle file, std::optional<std::time_t> when) override {
     FILETIME modified{};
     if (when) {
       modified = FileTimeOf(*when);
@@ -244,35 +222,35 @@ class WindowsFileSystem final : public FileSystem {
                     SystemCall::SetModified);
   }
 
-  SystemStatus Sync(FileHandle file) override {
+  Status Sync(FileHandle file) override {
     return StatusOf(FlushFileBuffers(HandleOf(file)), SystemCall::Sync);
   }
 
-  SystemStatus Close(FileHandle file) override {
+  Status Close(FileHandle file) override {
     const auto found = handles_.find(file.value);
-    if (found == handles_.end())
-      return StatusOf(FailureOf(ERROR_INVALID_HANDLE, SystemCall::Close));
+    if (found == handles_.end()) return SystemErrorFor(ERROR_INVALID_HANDLE, SystemCall::Close);
     const HANDLE handle = found->second;
     handles_.erase(found);
     if (claims_.contains(file.value)) Release(file.value, handle);
     return StatusOf(CloseHandle(handle), SystemCall::Close);
   }
 
-  SystemStatus Rename(const std::string& from, const std::string& to) override {
+  Status Rename(const std::string& from, const std::string& to) override {
     // Without MOVEFILE_REPLACE_EXISTING an entry of the new name is never
     // replaced. Write-through: the rename is on the disk when the call
     // returns, which is what SyncFolder would otherwise have to wait for.
     if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return {};
     const DWORD code = GetLastError();
-    return StatusOf(FailureOf(code, SystemCall::Rename),
-                    code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS);
+    SystemError error = SystemErrorFor(code, SystemCall::Rename);
+    error.name_taken = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
+    return error;
   }
 
-  SystemStatus Remove(const std::string& name) override {
+  Status Remove(const std::string& name) override {
     return StatusOf(DeleteFileW(Wide(name).c_str()), SystemCall::Remove);
   }
 
-  SystemStatus SyncFolder() override {
+  Status SyncFolder() override {
     // The only change of the folder's entries is a rename, written through.
     return {};
   }
@@ -285,30 +263,30 @@ class WindowsFileSystem final : public FileSystem {
   // sharing would also refuse the open of the folder that the system makes
   // for the backup's rename. The mutex reaches every session of this
   // machine (Global), not another machine through a shared folder.
-  SystemResult<FileHandle> ClaimFolder() override {
+  Result<FileHandle> ClaimFolder() override {
+    // Held elsewhere, however the system says it: the lock violation.
+    const auto held = [] { return SystemErrorFor(ERROR_LOCK_VIOLATION, SystemCall::ClaimFolder); };
     const std::wstring name = ClaimName();
-    if (name.empty()) return Failed<FileHandle>(LastFailure(SystemCall::ClaimFolder));
-    if (ClaimsHeldHere().contains(name)) return {std::nullopt, error::kWriteProtectedOrLocked};
+    if (name.empty()) return LastSystemError(SystemCall::ClaimFolder);
+    if (ClaimsHeldHere().contains(name)) return held();
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
     if (mutex == nullptr) {
       // A mutex of the name lives only while a handle to it is open: a run
       // of another user holds it, whose mutex this user may not open.
-      if (GetLastError() == ERROR_ACCESS_DENIED) {
-        return {std::nullopt, error::kWriteProtectedOrLocked};
-      }
-      return Failed<FileHandle>(LastFailure(SystemCall::ClaimFolder));
+      if (GetLastError() == ERROR_ACCESS_DENIED) return held();
+      return LastSystemError(SystemCall::ClaimFolder);
     }
     const DWORD waited = WaitForSingleObject(mutex, 0);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-      const Failure failure = waited == WAIT_TIMEOUT ? Failure{error::kWriteProtectedOrLocked, {}}
-                                                     : LastFailure(SystemCall::ClaimFolder);
+      const SystemError failure =
+          waited == WAIT_TIMEOUT ? held() : LastSystemError(SystemCall::ClaimFolder);
       CloseHandle(mutex);
-      return Failed<FileHandle>(failure);
+      return failure;
     }
     ClaimsHeldHere().insert(name);
     const FileHandle claim = Keep(mutex);
     claims_[claim.value] = name;
-    return {claim, 0};
+    return claim;
   }
 
  private:

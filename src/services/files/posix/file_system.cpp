@@ -1,6 +1,6 @@
 // The file system seam on POSIX: the current folder through file
-// descriptors, every failure translated from errno into the program's
-// error number.
+// descriptors. A failure is handed on as its errno and the request alone;
+// system_errors makes the SystemError of them.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,46 +11,18 @@
 #include <csignal>
 #include <string_view>
 
-#include "services/fatal/run_end.h"
 #include "services/files/file_system.h"
-#include "services/files/posix_rename.h"
+#include "services/files/posix/rename.h"
 #include "services/files/system_errors.h"
 
 namespace tileswap::files {
 
 namespace {
 
-// The failure of the `call` that just set errno: its number and the
-// system's words.
-struct Failure {
-  int number;
-  std::string message;
-};
-
-Failure FailureOf(int code, SystemCall call) {
-  return {ErrorNumberFor(code, call), SystemMessageFor(code)};
-}
-
-Failure LastFailure(SystemCall call) {
-  return FailureOf(errno, call);
-}
-
-template <typename T>
-SystemResult<T> Failed(const Failure& failure) {
-  return {std::nullopt, failure.number, failure.message};
-}
-
-template <typename T>
-SystemResult<T> Failed(SystemCall call) {
-  return Failed<T>(LastFailure(call));
-}
-
-SystemStatus StatusOf(const Failure& failure, bool name_taken = false) {
-  return {failure.number, name_taken, failure.message};
-}
-
-SystemStatus StatusOf(int result, SystemCall call) {
-  return result == 0 ? SystemStatus{} : StatusOf(LastFailure(call));
+// Done when the call gave 0; else its failure, as errno tells it.
+Status StatusOf(int result, SystemCall call) {
+  if (result == 0) return {};
+  return LastSystemError(call);
 }
 
 int OpenFlags(ChannelAccess access) {
@@ -65,6 +37,19 @@ int OpenFlags(ChannelAccess access) {
   return O_RDONLY;
 }
 
+// 0 when `descriptor` is an ordinary file; else why a channel may not use
+// it: the errno of its status, or EINVAL for another kind of entry (a FIFO,
+// a device, a folder), which the request does not apply to. Clears the
+// O_NONBLOCK that the open needed.
+int FailureOfOrdinaryFile(int descriptor) {
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) return errno;
+  if (!S_ISREG(status.st_mode)) return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+  return 0;
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   PosixFileSystem() {
@@ -73,9 +58,9 @@ class PosixFileSystem final : public FileSystem {
     std::signal(SIGXFSZ, SIG_IGN);
   }
 
-  SystemResult<std::vector<std::string>> ListFolder() override {
+  Result<std::vector<std::string>> ListFolder() override {
     DIR* folder = opendir(".");
-    if (folder == nullptr) return Failed<std::vector<std::string>>(SystemCall::ListFolder);
+    if (folder == nullptr) return LastSystemError(SystemCall::ListFolder);
     std::vector<std::string> names;
     for (;;) {
       errno = 0;
@@ -86,9 +71,8 @@ class PosixFileSystem final : public FileSystem {
     }
     const int failure = errno;
     closedir(folder);
-    if (failure != 0)
-      return Failed<std::vector<std::string>>(FailureOf(failure, SystemCall::ListFolder));
-    return {std::move(names), 0};
+    if (failure != 0) return SystemErrorFor(failure, SystemCall::ListFolder);
+    return names;
   }
 
   EntryKind Probe(const std::string& name) override {
@@ -97,60 +81,49 @@ class PosixFileSystem final : public FileSystem {
     return S_ISREG(status.st_mode) ? EntryKind::OrdinaryFile : EntryKind::Other;
   }
 
-  SystemResult<FileHandle> OpenExisting(const std::string& name, ChannelAccess access) override {
+  Result<FileHandle> OpenExisting(const std::string& name, ChannelAccess access) override {
     // Not blocking: a FIFO of the name would otherwise wait for a writer.
     const int descriptor =
         open(name.c_str(), OpenFlags(access) | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) return Failed<FileHandle>(SystemCall::Open);
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0) {
-      const Failure failure = LastFailure(SystemCall::Open);
+    if (descriptor < 0) return LastSystemError(SystemCall::Open);
+    const int failure = FailureOfOrdinaryFile(descriptor);
+    if (failure != 0) {
       close(descriptor);
-      return Failed<FileHandle>(failure);
+      return SystemErrorFor(failure, SystemCall::Open);
     }
-    if (!S_ISREG(status.st_mode)) {
-      close(descriptor);
-      return {std::nullopt, error::kAccessDenied};
-    }
-    const int flags = fcntl(descriptor, F_GETFL);
-    if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      const Failure failure = LastFailure(SystemCall::Open);
-      close(descriptor);
-      return Failed<FileHandle>(failure);
-    }
-    return {FileHandle{descriptor}, 0};
+    return FileHandle{descriptor};
   }
 
-  SystemResult<FileHandle> CreateExclusive(const std::string& name) override {
+  Result<FileHandle> CreateExclusive(const std::string& name) override {
     // Exclusive and not following links: a file or link already there is
     // refused, never written through.
     const int descriptor =
         open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-    if (descriptor < 0) return Failed<FileHandle>(SystemCall::Create);
-    return {FileHandle{descriptor}, 0};
+    if (descriptor < 0) return LastSystemError(SystemCall::Create);
+    return FileHandle{descriptor};
   }
 
-  SystemResult<std::size_t> ReadAt(FileHandle file, std::span<std::byte> into,
-                                   std::int64_t offset) override {
+  Result<std::size_t> ReadAt(FileHandle file, std::span<std::byte> into,
+                             std::int64_t offset) override {
     ssize_t got = 0;
     do {
       got = pread(file.value, into.data(), into.size(), static_cast<off_t>(offset));
     } while (got < 0 && errno == EINTR);
-    if (got < 0) return Failed<std::size_t>(SystemCall::Read);
-    return {static_cast<std::size_t>(got), 0};
+    if (got < 0) return LastSystemError(SystemCall::Read);
+    return static_cast<std::size_t>(got);
   }
 
-  SystemResult<std::size_t> WriteAt(FileHandle file, std::span<const std::byte> bytes,
-                                    std::int64_t offset) override {
+  Result<std::size_t> WriteAt(FileHandle file, std::span<const std::byte> bytes,
+                              std::int64_t offset) override {
     ssize_t put = 0;
     do {
       put = pwrite(file.value, bytes.data(), bytes.size(), static_cast<off_t>(offset));
     } while (put < 0 && errno == EINTR);
-    if (put < 0) return Failed<std::size_t>(SystemCall::Write);
-    return {static_cast<std::size_t>(put), 0};
+    if (put < 0) return LastSystemError(SystemCall::Write);
+    return static_cast<std::size_t>(put);
   }
 
-  SystemStatus SetModified(FileHandle file, std::optional<std::time_t> when) override {
+  Status SetModified(FileHandle file, std::optional<std::time_t> when) override {
     timespec times[2] = {};
     times[0].tv_nsec = UTIME_OMIT;  // the access time stays
     if (when) {
@@ -161,40 +134,39 @@ class PosixFileSystem final : public FileSystem {
     return StatusOf(futimens(file.value, times), SystemCall::SetModified);
   }
 
-  SystemStatus Sync(FileHandle file) override {
-    return StatusOf(fsync(file.value), SystemCall::Sync);
-  }
+  Status Sync(FileHandle file) override { return StatusOf(fsync(file.value), SystemCall::Sync); }
 
-  SystemStatus Close(FileHandle file) override {
+  Status Close(FileHandle file) override {
     // The descriptor is gone after an interrupted close too; a written
     // file's data was synced before, so nothing is lost by not retrying.
-    if (close(file.value) != 0 && errno != EINTR) return StatusOf(LastFailure(SystemCall::Close));
+    if (close(file.value) != 0 && errno != EINTR) return LastSystemError(SystemCall::Close);
     return {};
   }
 
-  SystemStatus Rename(const std::string& from, const std::string& to) override {
+  Status Rename(const std::string& from, const std::string& to) override {
     const int failure = posix::RenameWithoutReplacing(from.c_str(), to.c_str());
     if (failure == 0) return {};
-    return StatusOf(FailureOf(failure, SystemCall::Rename), failure == EEXIST);
+    SystemError error = SystemErrorFor(failure, SystemCall::Rename);
+    error.name_taken = failure == EEXIST;
+    return error;
   }
 
-  SystemStatus Remove(const std::string& name) override {
+  Status Remove(const std::string& name) override {
     return StatusOf(unlink(name.c_str()), SystemCall::Remove);
   }
 
-  SystemStatus SyncFolder() override {
+  Status SyncFolder() override {
     const int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return StatusOf(LastFailure(SystemCall::SyncFolder));
-    SystemStatus synced{};
+    if (folder < 0) return LastSystemError(SystemCall::SyncFolder);
+    Status synced;
     // A file system that cannot sync a folder says EINVAL; the rename then
     // rests on its own guarantees, which is no failure of ours.
-    if (fsync(folder) != 0 && errno != EINVAL)
-      synced = StatusOf(LastFailure(SystemCall::SyncFolder));
+    if (fsync(folder) != 0 && errno != EINVAL) synced = LastSystemError(SystemCall::SyncFolder);
     close(folder);
     return synced;
   }
 
-  SystemResult<FileHandle> ClaimFolder() override {
+  Result<FileHandle> ClaimFolder() override {
     // An advisory lock on the folder itself, which exists already, so no
     // lock file is made that a killed run could leave behind: the lock goes
     // with the descriptor, and the descriptor with the process. flock
@@ -202,18 +174,17 @@ class PosixFileSystem final : public FileSystem {
     // process is refused as well; fcntl's locks belong to the process and
     // serve only where flock is missing.
     const int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return Failed<FileHandle>(SystemCall::ClaimFolder);
+    if (folder < 0) return LastSystemError(SystemCall::ClaimFolder);
     const int failure = LockWithoutWaiting(folder);
     // A file system that cannot lock at all leaves the run unguarded, as
     // it would be without the claim; the descriptor is kept all the same,
     // so the claim's close is the same request everywhere.
-    if (failure == 0 || CannotLock(failure)) return {FileHandle{folder}, 0};
+    if (failure == 0 || CannotLock(failure)) return FileHandle{folder};
     close(folder);
-    // Held elsewhere: the lock violation, whatever errno says it with.
-    if (failure == EWOULDBLOCK || failure == EAGAIN || failure == EACCES) {
-      return {std::nullopt, error::kWriteProtectedOrLocked};
-    }
-    return Failed<FileHandle>(FailureOf(failure, SystemCall::ClaimFolder));
+    // Held elsewhere, whichever errno the lock says it with: the lock
+    // violation of a lock that would block.
+    const bool held = failure == EWOULDBLOCK || failure == EAGAIN || failure == EACCES;
+    return SystemErrorFor(held ? EWOULDBLOCK : failure, SystemCall::ClaimFolder);
   }
 
  private:

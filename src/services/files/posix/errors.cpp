@@ -27,7 +27,7 @@ constexpr CodeTranslation kTable[] = {
     {EROFS, error::kWriteProtectedOrLocked},
     {EBUSY, error::kWriteProtectedOrLocked},    // held by another program: a sharing violation
     {ETXTBSY, error::kWriteProtectedOrLocked},  // likewise
-    {EAGAIN, error::kWriteProtectedOrLocked},   // a lock held elsewhere
+    {EAGAIN, error::kWriteProtectedOrLocked},   // a lock held elsewhere (EWOULDBLOCK)
     {EXDEV, error::kNotSameDevice},
     {ENODEV, error::kNoSuchDrive},
     {ENXIO, error::kDriveNotReady},  // the device is not there: a drive not ready
@@ -48,9 +48,9 @@ int ErrorNumberFor(SystemCode code, SystemCall call) {
   return TranslateCode(kTable, code, call);
 }
 
-}  // namespace tileswap::files
-
-namespace tileswap::files {
+SystemError LastSystemError(SystemCall call) {
+  return SystemErrorFor(errno, call);
+}
 
 std::string SystemMessageFor(SystemCode code) {
   if (code == 0) return {};

@@ -83,6 +83,10 @@ int ErrorNumberFor(SystemCode code, SystemCall call) {
   return TranslateCode(kTable, code, call);
 }
 
+SystemError LastSystemError(SystemCall call) {
+  return SystemErrorFor(GetLastError(), call);
+}
+
 std::string SystemMessageFor(SystemCode code) {
   if (code == 0) return {};
   wchar_t* words = nullptr;

@@ -1,4 +1,4 @@
-#include "services/files/posix_rename.h"
+#include "services/files/posix/rename.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
