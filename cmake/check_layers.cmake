@@ -1,7 +1,9 @@
 # Fails when a library includes a header of, or links, a library of its own
-# layer or a higher one (cmake/layers.cmake). The build runs it whenever a
+# layer or a higher one, or when a file outside a platform's adapter folder
+# includes one of its headers (cmake/layers.cmake). The build runs it whenever a
 # source or a link list changes:
 #   cmake -DSOURCE_DIR=<src> -DLINKS=<library>=<linked>,...|... -DSTAMP=<file> -P check_layers.cmake
+cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
 
 set(libraries "")
@@ -44,6 +46,18 @@ function(library_of path result)
   set(${result} "${found}" PARENT_SCOPE)
 endfunction()
 
+# The adapter folder that holds `path` (relative to src), or nothing: a
+# folder named for a platform (TILESWAP_ADAPTER_FOLDERS) directly above it.
+function(adapter_of path result)
+  set(found "")
+  get_filename_component(folder "${path}" DIRECTORY)
+  get_filename_component(name "${folder}" NAME)
+  if(folder AND name IN_LIST TILESWAP_ADAPTER_FOLDERS)
+    set(found "${folder}")
+  endif()
+  set(${result} "${found}" PARENT_SCOPE)
+endfunction()
+
 set(problems "")
 
 # Every #include "..." of the program's own files.
@@ -59,6 +73,17 @@ foreach(source IN LISTS sources)
     get_filename_component(folder ${source} DIRECTORY)
     if(NOT included MATCHES "/" AND EXISTS ${SOURCE_DIR}/${folder}/${included})
       continue()  # a header beside it, in its own folder
+    endif()
+    adapter_of(${source} source_adapter)
+    adapter_of(${included} included_adapter)
+    if(included_adapter AND NOT included_adapter STREQUAL source_adapter)
+      if(source_adapter)
+        set(from "the adapter ${source_adapter}")
+      else()
+        set(from "the model")
+      endif()
+      string(APPEND problems "\n  ${source} (${from}) includes ${included} "
+                             "(the adapter ${included_adapter})")
     endif()
     library_of(${included} target)
     if(target AND NOT target STREQUAL library AND
@@ -90,6 +115,7 @@ foreach(link_list IN LISTS link_lists)
 endforeach()
 
 if(problems)
-  message(FATAL_ERROR "A layer points up or sideways (see cmake/layers.cmake):${problems}")
+  message(FATAL_ERROR "A layer points up or sideways, or an adapter is included from outside "
+                      "its folder (see cmake/layers.cmake):${problems}")
 endif()
 file(TOUCH ${STAMP})

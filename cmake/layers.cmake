@@ -11,3 +11,9 @@ set(TILESWAP_LAYERS
   tileswap_front:front:4
   tileswap:.:5
 )
+
+# A library's adapters to one platform live in a folder of its own under the
+# library's folder, named for the platform. Only that folder's own files may
+# include them: the model never does, nor does another platform's adapter.
+# An adapter includes the model's interfaces, and nothing above them.
+set(TILESWAP_ADAPTER_FOLDERS posix windows)

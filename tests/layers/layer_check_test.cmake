@@ -51,3 +51,24 @@ expect_check(link_up "" "tileswap_files=tileswap_fatal|tileswap_console=tileswap
              "tileswap_console \\(layer 2\\) links tileswap_front \\(layer 4\\)")
 expect_check(link_sideways "" "tileswap_clock=tileswap_console"
              "tileswap_clock \\(layer 2\\) links tileswap_console")
+
+# The adapters' folders: their own files include them, nothing else does.
+set(adapters "services/console/posix/sink.cpp=#include \"services/console/posix/sink.h\"\n#include \"services/console/display.h\""
+             "services/console/posix/sink.h=#include \"services/console/byte_sink.h\""
+             "services/console/display.h=#pragma once"
+             "services/console/byte_sink.h=#pragma once"
+             "main.cpp=#include \"services/console/display.h\"")
+list(JOIN adapters "|" adapters)
+expect_check(adapters_include_the_model "${adapters}" "" PASS)
+expect_check(model_includes_an_adapter
+             "services/console/text.cpp=#include \"services/console/posix/sink.h\"" ""
+             "services/console/text.cpp \\(the model\\) includes services/console/posix/sink.h \\(the adapter services/console/posix\\)")
+expect_check(program_includes_an_adapter
+             "main.cpp=#include \"services/files/windows/errors.h\"" ""
+             "main.cpp \\(the model\\) includes services/files/windows/errors.h")
+expect_check(adapter_includes_another_platform
+             "services/files/posix/a.cpp=#include \"services/files/windows/b.h\"" ""
+             "services/files/posix/a.cpp \\(the adapter services/files/posix\\) includes services/files/windows/b.h")
+expect_check(adapter_includes_up
+             "services/files/posix/a.cpp=#include \"patch/operations.h\"" ""
+             "services/files/posix/a.cpp \\(tileswap_files, layer 2\\) includes patch/operations.h")

@@ -1,7 +1,7 @@
 // The console model drawn into a real console screen buffer and read back
 // cell by cell: characters as code page 437 glyphs, the attribute bytes, the
 // hidden cursor, only the changed cells written, and the end of the run.
-#include "services/console/windows_display.h"
+#include "services/console/windows/console_display.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,7 +1,8 @@
 // Keys on Windows: which console key events are keys and what they give,
 // the console's queue and its stop wake-up, bytes from pipes and files, and
 // the platform's own control handler and input mode.
-#include "services/console/windows_keyboard.h"
+#include "services/console/windows/console_keyboard.h"
+#include "services/console/windows/input_byte_source.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -45,11 +45,13 @@ bool LookAlike(const Cell& a, const Cell& b) {
   return a.character == ' ' && Background(a.attribute) == Background(b.attribute);
 }
 
-}  // namespace
-
+// The colour selection without any colour: the terminal's own colours,
+// and blink.
 std::string ColourlessSgr(Attribute attribute) {
   return Blinks(attribute) ? "\x1b[0;5m" : "\x1b[0m";
 }
+
+}  // namespace
 
 std::string FullSgr(Attribute attribute) {
   std::string sequence = "\x1b[0;" + std::to_string(ForegroundCode(attribute)) + ";" +
@@ -58,13 +60,16 @@ std::string FullSgr(Attribute attribute) {
   return sequence + "m";
 }
 
-AnsiDisplay::AnsiDisplay(ByteSink& sink, int terminal_columns, bool line_feed_returns,
-                         Colours colours)
+AnsiDisplay::AnsiDisplay(ByteSink& sink, AnsiTerminal terminal, Colours colours)
     : sink_(sink),
-      terminal_columns_(terminal_columns),
-      line_feed_returns_(line_feed_returns),
+      terminal_columns_(terminal.columns),
+      line_feed_returns_(terminal.line_feed_returns),
       colours_(colours) {
   sink_.Write("\x1b[?25l");
+}
+
+AnsiDisplay::~AnsiDisplay() {
+  Abandon();
 }
 
 void AnsiDisplay::Cleared(const Screen& screen, Attribute attribute) {

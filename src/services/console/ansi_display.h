@@ -17,22 +17,24 @@ namespace tileswap::console {
 // The complete colour selection for `attribute`: every earlier rendition is
 // reset, then foreground, background and, for a blinking attribute, blink.
 std::string FullSgr(Attribute attribute);
-// The same without any colour: the terminal's own colours, and blink.
-std::string ColourlessSgr(Attribute attribute);
+
+// What the display knows of its terminal when it starts.
+struct AnsiTerminal {
+  // The terminal's width: the cells right of it are never sent.
+  int columns;
+  // The tty turns each line feed into carriage return and line feed (its
+  // usual output setting), which makes a lone line feed the cheapest way
+  // to the next row.
+  bool line_feed_returns = false;
+};
 
 class AnsiDisplay final : public Display {
  public:
-  // Colours left out (the user's NO_COLOR): the same cells, cursor and
-  // layout in the terminal's own colours.
-  enum class Colours { Shown, LeftOut };
-
-  // `terminal_columns` is the terminal's width: the cells right of it are
-  // never sent. `line_feed_returns` tells that the tty turns each line feed
-  // into carriage return and line feed (its usual output setting), which
-  // makes a lone line feed the cheapest way to the next row. Hides the
-  // terminal's cursor at once.
-  AnsiDisplay(ByteSink& sink, int terminal_columns, bool line_feed_returns = false,
-              Colours colours = Colours::Shown);
+  // Hides the terminal's cursor at once.
+  AnsiDisplay(ByteSink& sink, AnsiTerminal terminal, Colours colours = Colours::Shown);
+  // Gives the terminal back as Abandon does, when the run ended without
+  // Finish.
+  ~AnsiDisplay() override;
   AnsiDisplay(const AnsiDisplay&) = delete;
   AnsiDisplay& operator=(const AnsiDisplay&) = delete;
 
@@ -55,7 +57,7 @@ class AnsiDisplay final : public Display {
 
   // For a run that ended without Finish (an unexpected failure): the
   // terminal gets its default colours and its cursor back. Does nothing
-  // after Finish.
+  // after Finish. The destructor calls it.
   void Abandon();
 
  private:

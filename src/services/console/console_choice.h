@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "services/console/display.h"
+
 namespace tileswap::console {
 
 struct ConsoleFacts {
@@ -42,5 +44,10 @@ struct ConsoleChoice {
 };
 
 ConsoleChoice ChooseConsole(const ConsoleFacts& facts);
+
+// The colours of a display that keeps cells, for `rendering`.
+constexpr Colours ColoursOf(Rendering rendering) {
+  return rendering == Rendering::NoColour ? Colours::LeftOut : Colours::Shown;
+}
 
 }  // namespace tileswap::console

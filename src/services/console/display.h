@@ -7,6 +7,13 @@
 
 namespace tileswap::console {
 
+// Whether a display that keeps cells shows the model's colours, or the
+// same cells, cursor and layout without them (the user's NO_COLOR).
+enum class Colours { Shown, LeftOut };
+
+// A display that the run leaves without Finish (an unexpected failure)
+// gives the terminal back in its destructor all the same: its default
+// colours and its cursor, or a pipe the rest of its lines.
 class Display {
  public:
   virtual ~Display() = default;

@@ -83,6 +83,14 @@ void PlainDisplay::Finish(const Screen& screen, Cursor cursor) {
   Send(out);
 }
 
+PlainDisplay::~PlainDisplay() {
+  try {
+    Abandon();
+  } catch (...) {
+    // Out of memory for the last lines: the stream ends where it stands.
+  }
+}
+
 void PlainDisplay::Abandon() {
   if (last_shown_) Finish(*last_shown_, cursor_);
 }

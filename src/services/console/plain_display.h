@@ -25,6 +25,10 @@ namespace tileswap::console {
 class PlainDisplay final : public Display {
  public:
   explicit PlainDisplay(ByteSink& sink);
+  // Writes what Abandon writes, when the run ended without Finish.
+  ~PlainDisplay() override;
+  PlainDisplay(const PlainDisplay&) = delete;
+  PlainDisplay& operator=(const PlainDisplay&) = delete;
 
   void Cleared(const Screen& screen, Attribute attribute) override;
   void ScrollingUp(const Screen& screen, Attribute fill) override;
@@ -34,7 +38,8 @@ class PlainDisplay final : public Display {
   void Finish(const Screen& screen, Cursor cursor) override;
 
   // For a run that ended without Finish: what the last screen shown holds
-  // beyond what went out already. Does nothing after Finish.
+  // beyond what went out already. Does nothing after Finish. The
+  // destructor calls it.
   void Abandon();
 
  private:

@@ -92,7 +92,8 @@ class CheckedDisplay final : public Display {
   explicit CheckedDisplay(int terminal_columns, Tty tty = Tty::PassesLineFeeds)
       : tty_(tty),
         terminal_(kRows, terminal_columns),
-        ansi_(sink_, terminal_columns, tty == Tty::AddsCarriageReturns) {
+        ansi_(sink_,
+              {.columns = terminal_columns, .line_feed_returns = tty == Tty::AddsCarriageReturns}) {
     Feed();
   }
 
@@ -456,7 +457,7 @@ TEST(AnsiDisplay, AskedToRedrawItDrawsEveryCellAgainAtItsNextWrite) {
 // A console of 80 x 25 on a terminal that changes size while it runs.
 struct ResizedRig {
   explicit ResizedRig(TerminalSize from)
-      : terminal(from.rows, from.columns), ansi(sink, from.columns) {
+      : terminal(from.rows, from.columns), ansi(sink, {.columns = from.columns}) {
     ansi.Watch(watch);
   }
   void Resize(TerminalSize to) {

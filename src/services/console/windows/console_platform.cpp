@@ -14,10 +14,12 @@
 #include "services/console/console_choice.h"
 #include "services/console/console_platform.h"
 #include "services/console/plain_display.h"
-#include "services/console/windows_display.h"
-#include "services/console/windows_input_mode.h"
-#include "services/console/windows_keyboard.h"
-#include "services/console/windows_stop_signals.h"
+#include "services/console/windows/console_display.h"
+#include "services/console/windows/console_keyboard.h"
+#include "services/console/windows/input_byte_source.h"
+#include "services/console/windows/output_sink.h"
+#include "services/console/windows/raw_input_mode.h"
+#include "services/console/windows/stop_signals.h"
 
 namespace tileswap::console {
 
@@ -56,27 +58,15 @@ class WindowsConsolePlatform final : public ConsolePlatform {
       keyboard_ = std::make_unique<ByteKeyboard>(*bytes_, ByteKeyboard::Keys::OnePerByte);
     }
     if (choice_.rendering == Rendering::Plain) {
-      plain_.emplace(sink_);
+      display_ = std::make_unique<PlainDisplay>(sink_);
     } else {
-      console_.emplace(output_, choice_.rendering == Rendering::Colour
-                                    ? WindowsConsoleDisplay::Colours::Shown
-                                    : WindowsConsoleDisplay::Colours::LeftOut);
+      display_ = std::make_unique<WindowsConsoleDisplay>(output_, ColoursOf(choice_.rendering));
     }
-  }
-
-  ~WindowsConsolePlatform() override {
-    // After an unexpected failure the display was never finished: the
-    // console still gets its cursor back (or the pipe its lines).
-    if (console_) console_->Abandon();
-    if (plain_) plain_->Abandon();
   }
 
   int Columns() const override { return kConsoleColumns; }
   int Rows() const override { return rows_; }
-  Display& GetDisplay() override {
-    if (console_) return *console_;
-    return *plain_;
-  }
+  Display& GetDisplay() override { return *display_; }
   Keyboard& GetKeyboard() override { return *keyboard_; }
   std::atomic<bool>& StopPending() override { return signals_.StopPending(); }
 
@@ -92,8 +82,8 @@ class WindowsConsolePlatform final : public ConsolePlatform {
   std::unique_ptr<Keyboard> keyboard_;
   OutputSink sink_;
   int rows_;
-  std::optional<WindowsConsoleDisplay> console_;
-  std::optional<PlainDisplay> plain_;
+  // Gone first: its destructor gives the console back if the run did not.
+  std::unique_ptr<Display> display_;
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "services/console/posix_stop_signals.h"
+#include "services/console/posix/stop_signals.h"
 
 #include <pthread.h>
 

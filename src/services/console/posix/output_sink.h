@@ -1,10 +1,8 @@
-// The display's side of a Unix system: standard output as a byte sink, and
-// what the terminal behind it tells of itself.
+// Standard output on a Unix system as the displays' byte sink.
 #pragma once
 
 #include <signal.h>
 
-#include <optional>
 #include <string_view>
 
 #include "services/console/byte_sink.h"
@@ -31,19 +29,5 @@ class OutputSink final : public ByteSink {
   bool holds_ = false;
   sigset_t held_{};
 };
-
-struct TerminalFacts {
-  // The terminal's size; 0 where it reports none.
-  int rows;
-  int columns;
-  // The tty sends a carriage return with each line feed written.
-  bool line_feed_returns;
-};
-
-// Nothing when `fd` is no terminal.
-std::optional<TerminalFacts> TerminalBehind(int fd);
-
-// Whether descriptors `a` and `b` are the same terminal device.
-bool SameTerminal(int a, int b);
 
 }  // namespace tileswap::console

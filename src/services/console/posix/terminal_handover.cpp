@@ -1,4 +1,4 @@
-#include "services/console/posix_terminal_handover.h"
+#include "services/console/posix/terminal_handover.h"
 
 #include <pthread.h>
 #include <sys/ioctl.h>

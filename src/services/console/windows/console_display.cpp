@@ -1,4 +1,4 @@
-#include "services/console/windows_display.h"
+#include "services/console/windows/console_display.h"
 
 #include <algorithm>
 #include <optional>
@@ -16,17 +16,6 @@ SHORT ToShort(int value) {
 }
 
 }  // namespace
-
-void OutputSink::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    if (!WriteFile(output_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written == 0) {
-      return;
-    }
-    bytes.remove_prefix(written);
-  }
-}
 
 std::optional<int> WindowRows(HANDLE output) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -139,6 +128,10 @@ void WindowsConsoleDisplay::RestoreCursorAndColours() {
     shown.bVisible = TRUE;
     SetConsoleCursorInfo(output_, &shown);
   }
+}
+
+WindowsConsoleDisplay::~WindowsConsoleDisplay() {
+  Abandon();
 }
 
 void WindowsConsoleDisplay::Abandon() {

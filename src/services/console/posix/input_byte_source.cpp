@@ -1,4 +1,4 @@
-#include "services/console/posix_keyboard.h"
+#include "services/console/posix/input_byte_source.h"
 
 #include <poll.h>
 #include <sys/select.h>

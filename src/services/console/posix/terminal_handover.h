@@ -13,7 +13,7 @@
 #include <atomic>
 #include <optional>
 
-#include "services/console/posix_input_mode.h"
+#include "services/console/posix/raw_input_mode.h"
 #include "services/console/terminal_watch.h"
 
 namespace tileswap::console {

@@ -14,11 +14,12 @@
 #include "services/console/console_choice.h"
 #include "services/console/console_platform.h"
 #include "services/console/plain_display.h"
-#include "services/console/posix_display.h"
-#include "services/console/posix_input_mode.h"
-#include "services/console/posix_keyboard.h"
-#include "services/console/posix_stop_signals.h"
-#include "services/console/posix_terminal_handover.h"
+#include "services/console/posix/input_byte_source.h"
+#include "services/console/posix/output_sink.h"
+#include "services/console/posix/raw_input_mode.h"
+#include "services/console/posix/stop_signals.h"
+#include "services/console/posix/terminal_device.h"
+#include "services/console/posix/terminal_handover.h"
 
 namespace tileswap::console {
 
@@ -50,31 +51,14 @@ class PosixConsolePlatform final : public ConsolePlatform {
         keyboard_(input_, raw_mode_.Active() ? ByteKeyboard::Keys::FromSequences
                                              : ByteKeyboard::Keys::OnePerByte),
         sink_(STDOUT_FILENO),
-        rows_(choice_.rows) {
-    if (choice_.rendering == Rendering::Plain) {
-      plain_.emplace(sink_);
-    } else {
-      const int width = terminal_->columns > 0 ? terminal_->columns : kConsoleColumns;
-      ansi_.emplace(sink_, width, terminal_->line_feed_returns,
-                    choice_.rendering == Rendering::Colour ? AnsiDisplay::Colours::Shown
-                                                           : AnsiDisplay::Colours::LeftOut);
-    }
+        rows_(choice_.rows),
+        display_(ChosenDisplay()) {
     WatchTheTerminal();
-  }
-
-  ~PosixConsolePlatform() override {
-    // After an unexpected failure the display was never finished: the
-    // terminal still gets its colours and cursor (or the pipe its lines).
-    if (ansi_) ansi_->Abandon();
-    if (plain_) plain_->Abandon();
   }
 
   int Columns() const override { return kConsoleColumns; }
   int Rows() const override { return rows_; }
-  Display& GetDisplay() override {
-    if (ansi_) return *ansi_;
-    return *plain_;
-  }
+  Display& GetDisplay() override { return *display_; }
   Keyboard& GetKeyboard() override {
     if (choice_.keys == KeySource::None) return no_keys_;
     return keyboard_;
@@ -82,12 +66,21 @@ class PosixConsolePlatform final : public ConsolePlatform {
   std::atomic<bool>& StopPending() override { return signals_.StopPending(); }
 
  private:
+  std::unique_ptr<Display> ChosenDisplay() {
+    if (choice_.rendering == Rendering::Plain) return std::make_unique<PlainDisplay>(sink_);
+    const int width = terminal_->columns > 0 ? terminal_->columns : kConsoleColumns;
+    auto ansi = std::make_unique<AnsiDisplay>(
+        sink_, AnsiTerminal{width, terminal_->line_feed_returns}, ColoursOf(choice_.rendering));
+    ansi_ = ansi.get();
+    return ansi;
+  }
+
   // Job control and resizes: the terminal is given back at a stop and
   // taken again, and drawn again, after it.
   void WatchTheTerminal() {
-    if (!raw_mode_.Active() && !ansi_) return;
-    handover_.emplace(raw_mode_, ansi_ ? STDOUT_FILENO : -1);
-    if (!ansi_) return;
+    if (!raw_mode_.Active() && ansi_ == nullptr) return;
+    handover_.emplace(raw_mode_, ansi_ != nullptr ? STDOUT_FILENO : -1);
+    if (ansi_ == nullptr) return;
     ansi_->Watch(*handover_);
     input_.AlsoWakeFor(handover_->Wake(), handover_->RedrawPending());
     sink_.HoldDuringWrites(handover_->Writers());
@@ -106,8 +99,10 @@ class PosixConsolePlatform final : public ConsolePlatform {
   NoKeyboard no_keys_;
   OutputSink sink_;
   int rows_;
-  std::optional<AnsiDisplay> ansi_;
-  std::optional<PlainDisplay> plain_;
+  // The display, when it draws on a terminal (set before display_ is).
+  AnsiDisplay* ansi_ = nullptr;
+  // Gone first: its destructor gives the terminal back if the run did not.
+  std::unique_ptr<Display> display_;
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "services/console/windows_stop_signals.h"
+#include "services/console/windows/stop_signals.h"
 
 namespace tileswap::console {
 

@@ -1,4 +1,4 @@
-#include "services/console/posix_input_mode.h"
+#include "services/console/posix/raw_input_mode.h"
 
 #include <unistd.h>
 

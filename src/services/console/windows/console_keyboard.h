@@ -1,6 +1,5 @@
-// The keyboard's side of Windows: console input events when standard input
-// is a console, else the bytes of a pipe or a file. Both waits end early
-// when the stop request's event is set.
+// The keys of a Windows console's input events. A wait ends early when the
+// stop request's event is set.
 #pragma once
 
 #include <windows.h>
@@ -9,7 +8,6 @@
 #include <chrono>
 #include <optional>
 
-#include "services/console/byte_source.h"
 #include "services/console/keyboard.h"
 
 namespace tileswap::console {
@@ -38,26 +36,6 @@ class ConsoleKeyboard final : public Keyboard {
   // A held key arrives as one event with a repeat count: its later presses.
   unsigned repeats_left_ = 0;
   unsigned char repeated_ = 0;
-};
-
-// The bytes of a pipe or a file.
-class InputByteSource final : public ByteSource {
- public:
-  // `input` may be missing (INVALID_HANDLE_VALUE or null): no input at all.
-  // `stop_wake` is set whenever a stop is requested.
-  InputByteSource(HANDLE input, HANDLE stop_wake);
-
-  Wait WaitReadable(const std::atomic<bool>& stop_pending,
-                    std::optional<std::chrono::milliseconds> gap) override;
-  Read ReadByte() override;
-  // A pipe or a file keeps its bytes.
-  void DiscardWaiting() override {}
-
- private:
-  HANDLE input_;
-  HANDLE stop_wake_;
-  bool missing_ = false;
-  bool is_pipe_ = false;
 };
 
 }  // namespace tileswap::console

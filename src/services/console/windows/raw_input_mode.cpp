@@ -1,4 +1,4 @@
-#include "services/console/windows_input_mode.h"
+#include "services/console/windows/raw_input_mode.h"
 
 namespace tileswap::console {
 

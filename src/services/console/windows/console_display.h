@@ -1,5 +1,4 @@
-// The display's side of Windows: the console's cells drawn into a console
-// screen buffer, and standard output as a byte sink for plain lines.
+// The console's cells drawn into a Windows console screen buffer.
 #pragma once
 
 #include <windows.h>
@@ -7,22 +6,10 @@
 #include <optional>
 #include <string_view>
 
-#include "services/console/byte_sink.h"
 #include "services/console/display.h"
 #include "services/console/screen.h"
 
 namespace tileswap::console {
-
-// A handle written with WriteFile so that nothing is buffered. A closed pipe
-// loses the screen; the run (and its files) go on.
-class OutputSink final : public ByteSink {
- public:
-  explicit OutputSink(HANDLE output) : output_(output) {}
-  void Write(std::string_view bytes) override;
-
- private:
-  HANDLE output_;
-};
 
 // The rows of the window of the console screen buffer behind `output`;
 // nothing when `output` is no console screen buffer.
@@ -34,13 +21,13 @@ std::optional<int> WindowRows(HANDLE output);
 
 class WindowsConsoleDisplay final : public Display {
  public:
-  // Colours left out (the user's NO_COLOR): every cell in the colours that
-  // the buffer had when the run began.
-  enum class Colours { Shown, LeftOut };
-
   // Takes the screen buffer behind `output` as it stands: the model's row 1
-  // is the top row of its window. Hides the buffer's cursor at once.
+  // is the top row of its window. Hides the buffer's cursor at once. With
+  // colours left out, every cell shows in the colours that the buffer had
+  // when the run began.
   explicit WindowsConsoleDisplay(HANDLE output, Colours colours = Colours::Shown);
+  // Gives the cursor back as Abandon does, when the run ended without Finish.
+  ~WindowsConsoleDisplay() override;
   WindowsConsoleDisplay(const WindowsConsoleDisplay&) = delete;
   WindowsConsoleDisplay& operator=(const WindowsConsoleDisplay&) = delete;
 
@@ -51,7 +38,7 @@ class WindowsConsoleDisplay final : public Display {
   void Finish(const Screen& screen, Cursor cursor) override;
 
   // For a run that ended without Finish: the cursor is shown again where it
-  // stands. Does nothing after Finish.
+  // stands. Does nothing after Finish. The destructor calls it.
   void Abandon();
 
  private:

@@ -1,0 +1,23 @@
+// Standard output on Windows as the plain display's byte sink.
+#pragma once
+
+#include <windows.h>
+
+#include <string_view>
+
+#include "services/console/byte_sink.h"
+
+namespace tileswap::console {
+
+// A handle written with WriteFile so that nothing is buffered. A closed pipe
+// loses the screen; the run (and its files) go on.
+class OutputSink final : public ByteSink {
+ public:
+  explicit OutputSink(HANDLE output) : output_(output) {}
+  void Write(std::string_view bytes) override;
+
+ private:
+  HANDLE output_;
+};
+
+}  // namespace tileswap::console
