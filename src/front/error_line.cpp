@@ -4,8 +4,6 @@
 #include <array>
 #include <utility>
 
-#include "patch/call_sites.h"
-
 namespace tileswap::front {
 
 namespace {
@@ -36,41 +34,12 @@ constexpr std::array<std::pair<int, std::string_view>, 21> kMeanings = {{
     {error::kSystemMemoryDamaged, "system memory damaged"},
 }};
 
-// The calls of the stages' own opens, seeks and closes; the block copy's
-// read and write serve every stage and name none.
-constexpr std::string_view kForBackup = "for the backup";
-constexpr std::string_view kForPatch = "for the patch";
-constexpr std::string_view kForRestore = "for the restore";
-constexpr std::array<std::pair<CallSite, std::string_view>, 15> kPurposes = {{
-    {patch::site::kBackupOpenArchive, kForBackup},
-    {patch::site::kBackupOpenBackup, kForBackup},
-    {patch::site::kBackupSeekArchive, kForBackup},
-    {patch::site::kBackupCloseArchive, kForBackup},
-    {patch::site::kBackupCloseBackup, kForBackup},
-    {patch::site::kAddOpenImpData, kForPatch},
-    {patch::site::kAddOpenArchive, kForPatch},
-    {patch::site::kAddSeekArchive, kForPatch},
-    {patch::site::kAddCloseImpData, kForPatch},
-    {patch::site::kAddCloseArchive, kForPatch},
-    {patch::site::kRestoreOpenBackup, kForRestore},
-    {patch::site::kRestoreOpenArchive, kForRestore},
-    {patch::site::kRestoreSeekArchive, kForRestore},
-    {patch::site::kRestoreCloseBackup, kForRestore},
-    {patch::site::kRestoreCloseArchive, kForRestore},
-}};
-
 }  // namespace
 
 std::string_view MeaningOf(int error_number) {
   const auto found =
       std::ranges::find(kMeanings, error_number, &std::pair<int, std::string_view>::first);
   return found == kMeanings.end() ? std::string_view() : found->second;
-}
-
-std::string_view PurposeOf(CallSite location) {
-  const auto found =
-      std::ranges::find(kPurposes, location, &std::pair<CallSite, std::string_view>::first);
-  return found == kPurposes.end() ? std::string_view() : found->second;
 }
 
 std::string ErrorLine(const ServiceFailure& failure) {
@@ -80,8 +49,8 @@ std::string ErrorLine(const ServiceFailure& failure) {
     line += " (" + std::string(meaning) + ")";
   }
   const FailureDetail& detail = failure.detail;
-  for (const std::string_view part : {std::string_view(detail.action),
-                                      std::string_view(detail.file), PurposeOf(failure.location)}) {
+  for (const std::string_view part :
+       {std::string_view(detail.action), std::string_view(detail.file), failure.location.purpose}) {
     if (!part.empty()) line += " " + std::string(part);
   }
   if (!detail.system_message.empty()) line += ": " + detail.system_message;

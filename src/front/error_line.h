@@ -15,13 +15,9 @@ namespace tileswap::front {
 // program never raises.
 std::string_view MeaningOf(int error_number);
 
-// What the failing call was for, read from its call site ("for the
-// backup"); empty where one call site serves several purposes.
-std::string_view PurposeOf(CallSite location);
-
 // "tileswap: error <n> (<meaning>) <action> <file> <purpose>: <system's
-// words>", without a line end; each part that the failure has not got is
-// left out.
+// words>", without a line end, the purpose being its call site's; each part
+// that the failure has not got is left out.
 std::string ErrorLine(const ServiceFailure& failure);
 
 }  // namespace tileswap::front

@@ -104,20 +104,20 @@ TEST(ErrorLinePurpose, EveryStageCallOfItsOwnNamesItsStageAndTheCopyNone) {
   for (const CallSite location :
        {site::kBackupOpenArchive, site::kBackupOpenBackup, site::kBackupSeekArchive,
         site::kBackupCloseArchive, site::kBackupCloseBackup}) {
-    EXPECT_EQ(PurposeOf(location), "for the backup") << location.value;
+    EXPECT_EQ(location.purpose, "for the backup") << location.value;
   }
   for (const CallSite location :
        {site::kAddOpenImpData, site::kAddOpenArchive, site::kAddSeekArchive, site::kAddCloseImpData,
         site::kAddCloseArchive}) {
-    EXPECT_EQ(PurposeOf(location), "for the patch") << location.value;
+    EXPECT_EQ(location.purpose, "for the patch") << location.value;
   }
   for (const CallSite location :
        {site::kRestoreOpenBackup, site::kRestoreOpenArchive, site::kRestoreSeekArchive,
         site::kRestoreCloseBackup, site::kRestoreCloseArchive}) {
-    EXPECT_EQ(PurposeOf(location), "for the restore") << location.value;
+    EXPECT_EQ(location.purpose, "for the restore") << location.value;
   }
   for (const CallSite location : {site::kBarLocate, site::kCopyRead, site::kCopyWrite}) {
-    EXPECT_EQ(PurposeOf(location), "") << location.value;
+    EXPECT_EQ(location.purpose, "") << location.value;
   }
 }
 

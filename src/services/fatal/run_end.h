@@ -8,14 +8,19 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace tileswap {
 
 // The place in the program from which a service operation was called. Each
-// caller numbers its own call sites: every one distinct, never 0.
+// caller declares its own call sites once, with their numbers (every one
+// distinct, never 0) and what each serves.
 struct CallSite {
   std::uint32_t value;
+  // The stage the call serves, in the words of the line for standard error
+  // ("for the backup"); empty for a call that serves every stage.
+  std::string_view purpose = {};
   friend constexpr bool operator==(CallSite, CallSite) = default;
 };
 
