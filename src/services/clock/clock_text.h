@@ -24,6 +24,11 @@ struct TimeOfDay {
   friend constexpr bool operator==(const TimeOfDay&, const TimeOfDay&) = default;
 };
 
+// The two readers take every form of the clock's date and time texts, not
+// just the frozen stamp's two constants: those are written in the clock's
+// own forms, and are read here as any clock would read them, by the rules
+// its tests hold (4/19/96 is 04-19-1996, "13" is 13:00:00).
+
 // The date a text names: month, "-" or "/", day, "-" or "/", year (below 256
 // counts from 1900); anything after the year's digits is ignored. Nothing
 // when the text does not have that form or the clock (1980 to 2099) cannot

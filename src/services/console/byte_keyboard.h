@@ -30,7 +30,8 @@ class ByteKeyboard final : public Keyboard {
   void DiscardWaiting() override;
 
  private:
-  // Takes one byte of the source into the decoder, or the source's end.
+  // One byte of the source; nothing when the read was interrupted or the
+  // source has ended (which is noted, and ends a sequence it cut off).
   std::optional<unsigned char> TakeByte();
 
   ByteSource& source_;

@@ -60,6 +60,7 @@ void KeyDecoder::Feed(unsigned char byte) {
       state_ = State::ControlString;
       [[fallthrough]];
     case State::ControlString:
+    case State::ShiftThree:
       if (IsParameterOrIntermediate(byte)) return;
       EndSequence();
       // A control byte breaks the sequence off; it is a key of its own.
@@ -67,11 +68,6 @@ void KeyDecoder::Feed(unsigned char byte) {
       return;
     case State::LinuxFunction:
       EndSequence();
-      return;
-    case State::ShiftThree:
-      if (IsParameterOrIntermediate(byte)) return;
-      EndSequence();
-      if (!IsFinal(byte)) Feed(byte);
       return;
     case State::Utf8:
       if (!IsContinuation(byte)) {

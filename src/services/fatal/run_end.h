@@ -28,7 +28,7 @@ struct CallSite {
 // report shows them. A number the operations raise themselves is named for
 // its condition; one translated from the system is named for its kind.
 namespace error {
-inline constexpr int kArgumentOutOfRange = 5;  // a console argument or a clock text refused
+inline constexpr int kArgumentOutOfRange = 5;  // a console argument out of range
 inline constexpr int kOutOfMemory = 7;
 inline constexpr int kBadReadCount = 15;  // a read of more than 32750 bytes, or fewer than 0
 inline constexpr int kOutOfPaper = 27;

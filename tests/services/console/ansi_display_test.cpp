@@ -1,3 +1,7 @@
+// The colour terminal's display, read back through a real terminal emulator:
+// what the program's screens look like cell by cell and colour by colour,
+// that only changed cells are sent, and how the display catches up after a
+// stop, a continue or a resize.
 #include "services/console/ansi_display.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Which display, keyboard and rows a run gets from the facts of its standard
+// input and output, TERM and NO_COLOR: a table of the runs a user makes.
 #include "services/console/console_choice.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The code page 437 glyphs that the console's bytes are shown as.
 #include "services/console/cp437.h"
 
 #include <gtest/gtest.h>

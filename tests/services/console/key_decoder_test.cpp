@@ -1,3 +1,5 @@
+// The keys that the bytes of a terminal's key presses decode to: tables of
+// the sequences that terminals send, and what ends a sequence cut short.
 #include "services/console/key_decoder.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The plain display for pipes and files: which bytes go out at each console
+// operation, so that a reader has every line as soon as it is settled.
 #include "services/console/plain_display.h"
 
 #include <gtest/gtest.h>

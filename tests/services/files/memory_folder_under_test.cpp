@@ -1,3 +1,4 @@
+// The folder in memory as one side of the file system contract.
 #include "folder_under_test.h"
 #include "support/memory_folder.h"
 
