@@ -40,6 +40,9 @@ Outcome AddImps(console::TextConsole& console, files::FileChannels& files) {
   // a second one meanwhile could take a half-made backup for none, or
   // replace bytes that the first has not saved yet.
   files.ClaimFolder(site::kAddClaimFolder);
+  // The archive too, from its first open: another folder may reach it
+  // through a link.
+  files.ClaimOnOpen(kGameArchive);
   PrintLine(console, "ADDING THE IMPS TO DUKE3D!");
   console.NewLine();
   if (!files.FileExists(kImpDataFile)) {

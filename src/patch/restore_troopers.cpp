@@ -10,6 +10,7 @@ Outcome RestoreTroopers(console::TextConsole& console, files::FileChannels& file
   // One run at a time in the folder: an add beside it could save the
   // region half restored as the backup.
   files.ClaimFolder(site::kRestoreClaimFolder);
+  files.ClaimOnOpen(kGameArchive);
   PrintLine(console, "RESTORING THE DUKE3D-TROOPER");
   console.NewLine();
   if (!files.FileExists(kBackupFile)) {

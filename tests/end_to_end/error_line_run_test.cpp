@@ -101,10 +101,11 @@ const ErrorLineCase kCases[] = {
      },
      "Error 61 at pgm-ctr: 203",
      "tileswap: error 61 (disk full) writing TILESWAP.DA2: No space left on device"},
-    // The write that reaches the limit is cut short: the system reports no
-    // failure, so the line has no words of its.
+    // The write that reaches the limit is cut short, and the one for its
+    // rest is refused: the line has the system's words for that.
     {"WriteCutShort", [](GameFolder& folder) { return WithFileSizeLimit(folder, "100000"); },
-     "Error 61 at pgm-ctr: 203", "tileswap: error 61 (disk full) writing TILESWAP.DA2"},
+     "Error 61 at pgm-ctr: 203",
+     "tileswap: error 61 (disk full) writing TILESWAP.DA2: File too large"},
     // The archive's region lies beyond the limit: its first write is refused.
     {"WriteRefusedBeyondTheLimit",
      [](GameFolder& folder) { return WithFileSizeLimit(folder, "1000000"); },

@@ -58,9 +58,11 @@ struct FaultedRun {
   console::Cursor cursor_at_fault;
 };
 
-// The close of the claim on the folder, the last request of every run.
+// The close of a claim, on the folder or on the archive: the last requests
+// of every run.
 bool IsClaimRelease(const Request& request) {
-  return request.call == SystemCall::Close && request.name == ".";
+  return request.call == SystemCall::Close &&
+         (request.name == "." || request.name.starts_with(testing::kClaimOf));
 }
 
 // The outcome that the kind of the failing request calls for.
@@ -78,6 +80,11 @@ bool IsClaimRelease(const Request& request) {
     if (faulted.status == front::ExitStatus::FileMissing && lookup) {
       return SameFolder(folder, *reference.before);
     }
+    if (faulted.status == front::ExitStatus::Done) return SameFolder(folder, *reference.after);
+  }
+  if (request.call == SystemCall::ReadModified) {
+    // A stamp that cannot be read back is not trusted: it is set again by
+    // name and read back so, and the run ends as one without the failure.
     if (faulted.status == front::ExitStatus::Done) return SameFolder(folder, *reference.after);
   }
   if (IsClaimRelease(request)) {

@@ -39,11 +39,13 @@ TEST_F(OperationsTest, FirstAddSavesTheRegionThenWritesTheImps) {
   EXPECT_EQ(folder.Modified("TILESWAP.DA1"), kPutStamp);
   EXPECT_EQ(folder.Names().size(), 3u) << "no temporary file is left";
   EXPECT_EQ(files.OpenCount(), 0u);
-  EXPECT_EQ(folder.OpenHandles(), 1u) << "the claim alone, until the run ends";
+  EXPECT_EQ(folder.OpenHandles(), 2u) << "the claims alone, until the run ends";
   EXPECT_TRUE(files.HoldsClaim());
+  EXPECT_TRUE(folder.FileClaimed("DUKE3D.GRP")) << "the archive is claimed as well";
   files.EndRun();
   EXPECT_EQ(folder.OpenHandles(), 0u);
   EXPECT_FALSE(folder.Claimed());
+  EXPECT_FALSE(folder.FileClaimed("DUKE3D.GRP"));
 }
 
 TEST_F(OperationsTest, AddWithABackupLeavesTheBackupAlone) {

@@ -19,7 +19,7 @@ constexpr files::SystemCode kLastCodeTried = 200;
 
 void AddTranslatedNumbers(std::set<int>& numbers) {
   // Every kind of call: the kind decides only whether a full disk is one.
-  for (int call = 0; call <= static_cast<int>(files::SystemCall::SyncFolder); ++call) {
+  for (int call = 0; call <= static_cast<int>(files::SystemCall::ClaimFile); ++call) {
     for (files::SystemCode code = 0; code <= kLastCodeTried; ++code) {
       numbers.insert(files::ErrorNumberFor(code, static_cast<files::SystemCall>(call)));
     }

@@ -43,6 +43,11 @@ std::optional<Fault> FaultInjector::Admit(const Request& request) {
     fault = of_kind->second;
   } else if (from_ > 0 && number >= from_) {
     fault = from_fault_;
+  } else if (disk_full_ && request.call == files::SystemCall::Write && request.size > 0) {
+    fault = Fault{error::kDiskFull};
+  }
+  if (fault && fault->disk_full && request.call == files::SystemCall::Write && request.size > 0) {
+    disk_full_ = true;
   }
   if (fault && !faulted_request_) {
     faulted_request_ = number;

@@ -1,7 +1,8 @@
 // A wrapper that counts the requests made of the file system beneath it and
 // makes chosen ones go wrong: fail with an error number, run into a full
-// disk, or stop the machine just before them. A run is swept by counting its
-// requests once and then faulting each one in turn.
+// disk, or stop the machine just before them. A full disk stays full: once
+// it has cut a write short, every later write of some bytes fails with 61. A run is swept by
+// counting its requests once and then faulting each one in turn.
 #pragma once
 
 #include <map>
@@ -54,6 +55,7 @@ class FaultInjector final : public ForwardingFileSystem {
   int out_of_memory_at_ = 0;
   std::optional<int> injected_number_;
   std::optional<int> faulted_request_;
+  bool disk_full_ = false;
 };
 
 }  // namespace tileswap::testing

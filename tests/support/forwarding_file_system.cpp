@@ -1,5 +1,7 @@
 #include "support/forwarding_file_system.h"
 
+#include <algorithm>
+
 #include "services/files/system_errors.h"
 
 namespace tileswap::testing {
@@ -28,7 +30,7 @@ int ForwardingFileSystem::NumberFor(const Fault& fault, SystemCall call) {
 
 std::optional<SystemError> ForwardingFileSystem::Failure(const Request& request) {
   const std::optional<Fault> fault = Admit(request);
-  if (!fault) return std::nullopt;
+  if (!fault || fault->at_most) return std::nullopt;
   return SystemError{NumberFor(*fault, request.call), request.call};
 }
 
@@ -71,8 +73,11 @@ Result<std::size_t> ForwardingFileSystem::ReadAt(files::FileHandle file, std::sp
                                                  std::int64_t offset) {
   const Request request{
       .call = SystemCall::Read, .name = NameOf(file), .offset = offset, .size = into.size()};
-  if (auto failure = Failure(request)) return *failure;
-  return target_.ReadAt(file, into, offset);
+  const std::optional<Fault> fault = Admit(request);
+  if (!fault) return target_.ReadAt(file, into, offset);
+  if (fault->at_most)
+    return target_.ReadAt(file, into.first(std::min(*fault->at_most, into.size())), offset);
+  return SystemError{NumberFor(*fault, SystemCall::Read), SystemCall::Read};
 }
 
 Result<std::size_t> ForwardingFileSystem::WriteAt(files::FileHandle file,
@@ -82,6 +87,9 @@ Result<std::size_t> ForwardingFileSystem::WriteAt(files::FileHandle file,
       .call = SystemCall::Write, .name = NameOf(file), .offset = offset, .size = bytes.size()};
   const std::optional<Fault> fault = Admit(request);
   if (!fault) return target_.WriteAt(file, bytes, offset);
+  if (fault->at_most) {
+    return target_.WriteAt(file, bytes.first(std::min(*fault->at_most, bytes.size())), offset);
+  }
   // The disk ran full part-way: what fitted is written, and the short
   // count is the only sign.
   if (fault->disk_full && !bytes.empty()) {
@@ -96,6 +104,28 @@ Status ForwardingFileSystem::SetModified(files::FileHandle file, std::optional<s
     return *failure;
   }
   return target_.SetModified(file, when);
+}
+
+Result<std::time_t> ForwardingFileSystem::ReadModified(files::FileHandle file) {
+  if (auto failure = Failure({.call = SystemCall::ReadModified, .name = NameOf(file)})) {
+    return *failure;
+  }
+  return target_.ReadModified(file);
+}
+
+Status ForwardingFileSystem::SetModifiedByName(const std::string& name, std::time_t when) {
+  if (auto failure =
+          Failure({.call = SystemCall::SetModifiedByName, .name = name, .stamp = when})) {
+    return *failure;
+  }
+  return target_.SetModifiedByName(name, when);
+}
+
+Result<std::time_t> ForwardingFileSystem::ReadModifiedByName(const std::string& name) {
+  if (auto failure = Failure({.call = SystemCall::ReadModifiedByName, .name = name})) {
+    return *failure;
+  }
+  return target_.ReadModifiedByName(name);
 }
 
 Status ForwardingFileSystem::Sync(files::FileHandle file) {
@@ -133,6 +163,13 @@ Result<files::FileHandle> ForwardingFileSystem::ClaimFolder() {
   if (auto failure = Failure({.call = SystemCall::ClaimFolder})) return *failure;
   // The claim's handle is the folder's: its close reads "close .".
   return Named(target_.ClaimFolder(), ".");
+}
+
+Result<files::FileHandle> ForwardingFileSystem::ClaimFile(files::FileHandle file) {
+  const std::string name = NameOf(file);
+  if (auto failure = Failure({.call = SystemCall::ClaimFile, .name = name})) return *failure;
+  // The claim's handle stands for the lock: its close reads "close claim of ...".
+  return Named(target_.ClaimFile(file), std::string(kClaimOf) + name);
 }
 
 }  // namespace tileswap::testing

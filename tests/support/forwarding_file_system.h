@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "services/fatal/run_end.h"
 #include "services/files/file_system.h"
@@ -30,6 +31,10 @@ struct Request {
   std::optional<std::time_t> stamp{};            // of a stamp; empty: now
 };
 
+// How a request on the handle of a file's claim names it: this, then the
+// file's name.
+inline constexpr std::string_view kClaimOf = "claim of ";
+
 // How a request goes wrong.
 struct Fault {
   int error_number;  // the number it fails with
@@ -37,8 +42,15 @@ struct Fault {
   // reports success, as a disk that runs full part-way does; any other
   // request fails with the number a full disk gives that kind of request.
   bool disk_full = false;
+  // No failure but a short answer: a read or a write of more than this
+  // many bytes moves only this many and reports success, as network and
+  // FUSE file systems may; other requests pass.
+  std::optional<std::size_t> at_most = std::nullopt;
 };
 inline constexpr Fault kFullDisk{error::kDiskFull, true};
+inline constexpr Fault ShortAnswer(std::size_t bytes) {
+  return {0, false, bytes};
+}
 
 class ForwardingFileSystem : public files::FileSystem {
  public:
@@ -54,12 +66,16 @@ class ForwardingFileSystem : public files::FileSystem {
   files::Result<std::size_t> WriteAt(files::FileHandle file, std::span<const std::byte> bytes,
                                      std::int64_t offset) final;
   files::Status SetModified(files::FileHandle file, std::optional<std::time_t> when) final;
+  files::Result<std::time_t> ReadModified(files::FileHandle file) final;
+  files::Status SetModifiedByName(const std::string& name, std::time_t when) final;
+  files::Result<std::time_t> ReadModifiedByName(const std::string& name) final;
   files::Status Sync(files::FileHandle file) final;
   files::Status Close(files::FileHandle file) final;
   files::Status Rename(const std::string& from, const std::string& to) final;
   files::Status Remove(const std::string& name) final;
   files::Status SyncFolder() final;
   files::Result<files::FileHandle> ClaimFolder() final;
+  files::Result<files::FileHandle> ClaimFile(files::FileHandle file) final;
 
  protected:
   // Sees every request before it is passed on. A fault it gives is met

@@ -42,6 +42,9 @@ MemoryFolder::MemoryFolder(const MemoryFolder& other)
     synced_names_[name] = copy_of(node);
   for (const auto& [handle, open] : other.handles_)
     handles_[handle] = OpenFile{copy_of(open.node), open.access};
+  // A claim's handle is open on its file, which is copied by now.
+  for (const auto& [node, handle] : other.file_claims_)
+    file_claims_[copies.at(node).get()] = handle;
 }
 
 void MemoryFolder::PutFile(const std::string& name, PagedBytes bytes, std::time_t modified,
@@ -82,6 +85,7 @@ std::vector<std::string> MemoryFolder::Names() const {
 void MemoryFolder::Crash(const CrashKeeps& keeps) {
   handles_.clear();
   claim_.reset();
+  file_claims_.clear();
   if (!keeps.unsynced_names) names_ = synced_names_;
   // Every node that either table still names, under the name that decides
   // whether its unsynced data survives: the current one if it has one.
@@ -184,8 +188,28 @@ Result<std::size_t> MemoryFolder::WriteAt(files::FileHandle file, std::span<cons
 Status MemoryFolder::SetModified(files::FileHandle file, std::optional<std::time_t> when) {
   OpenFile* open = Find(file);
   if (open == nullptr) return SystemError{kBadHandle, SystemCall::SetModified};
-  open->node->modified = when.value_or(now);
+  if (stamps_kept == StampsKept::Always) open->node->modified = when.value_or(now);
   return {};
+}
+
+Result<std::time_t> MemoryFolder::ReadModified(files::FileHandle file) {
+  const OpenFile* open = Find(file);
+  if (open == nullptr) return SystemError{kBadHandle, SystemCall::ReadModified};
+  return open->node->modified;
+}
+
+Status MemoryFolder::SetModifiedByName(const std::string& name, std::time_t when) {
+  const auto found = names_.find(name);
+  if (found == names_.end()) return SystemError{kNotFound, SystemCall::SetModifiedByName};
+  if (found->second->read_only) return SystemError{kRefused, SystemCall::SetModifiedByName};
+  if (stamps_kept != StampsKept::Never) found->second->modified = when;
+  return {};
+}
+
+Result<std::time_t> MemoryFolder::ReadModifiedByName(const std::string& name) {
+  const auto found = names_.find(name);
+  if (found == names_.end()) return SystemError{kNotFound, SystemCall::ReadModifiedByName};
+  return found->second->modified;
 }
 
 Status MemoryFolder::Sync(files::FileHandle file) {
@@ -198,6 +222,7 @@ Status MemoryFolder::Sync(files::FileHandle file) {
 
 Status MemoryFolder::Close(files::FileHandle file) {
   if (claim_ == file.value) claim_.reset();
+  std::erase_if(file_claims_, [&](const auto& claim) { return claim.second == file.value; });
   if (handles_.erase(file.value) == 1) return {};
   return SystemError{kBadHandle, SystemCall::Close};
 }
@@ -235,6 +260,24 @@ Result<files::FileHandle> MemoryFolder::ClaimFolder() {
   const files::FileHandle handle = NewHandle(std::move(folder), files::ChannelAccess::ReadOnly);
   if (!cannot_lock) claim_ = handle.value;
   return handle;
+}
+
+Result<files::FileHandle> MemoryFolder::ClaimFile(files::FileHandle file) {
+  const OpenFile* open = Find(file);
+  if (open == nullptr) return SystemError{kBadHandle, SystemCall::ClaimFile};
+  const Node* claimed = open->node.get();
+  if (file_claims_.contains(claimed) && !cannot_lock) {
+    return SystemError{error::kWriteProtectedOrLocked, SystemCall::ClaimFile};
+  }
+  // A handle of its own on the file, as the lock is held on it.
+  const files::FileHandle handle = NewHandle(open->node, files::ChannelAccess::ReadOnly);
+  if (!cannot_lock) file_claims_[claimed] = handle.value;
+  return handle;
+}
+
+bool MemoryFolder::FileClaimed(const std::string& name) const {
+  const auto found = names_.find(name);
+  return found != names_.end() && file_claims_.contains(found->second.get());
 }
 
 }  // namespace tileswap::testing

@@ -70,8 +70,15 @@ class MemoryFolder final : public files::FileSystem {
   std::vector<std::string> Names() const;
   std::size_t OpenHandles() const { return handles_.size(); }
   bool Claimed() const { return claim_.has_value(); }
+  // Whether a claim is held on the file `name` names.
+  bool FileClaimed(const std::string& name) const;
   // Locking is not to be had here: every claim is granted unguarded.
   bool cannot_lock = false;
+  // Which requests for a file's date the file system keeps: every one, only
+  // those by name (it takes none through an open file, answering them as
+  // done), or none at all (answering them as done too).
+  enum class StampsKept { Always, ByNameOnly, Never };
+  StampsKept stamps_kept = StampsKept::Always;
 
   // The machine stops: every handle is gone, and what `keeps` does not keep
   // goes back to its last synced state.
@@ -87,12 +94,16 @@ class MemoryFolder final : public files::FileSystem {
   files::Result<std::size_t> WriteAt(files::FileHandle file, std::span<const std::byte> bytes,
                                      std::int64_t offset) override;
   files::Status SetModified(files::FileHandle file, std::optional<std::time_t> when) override;
+  files::Result<std::time_t> ReadModified(files::FileHandle file) override;
+  files::Status SetModifiedByName(const std::string& name, std::time_t when) override;
+  files::Result<std::time_t> ReadModifiedByName(const std::string& name) override;
   files::Status Sync(files::FileHandle file) override;
   files::Status Close(files::FileHandle file) override;
   files::Status Rename(const std::string& from, const std::string& to) override;
   files::Status Remove(const std::string& name) override;
   files::Status SyncFolder() override;
   files::Result<files::FileHandle> ClaimFolder() override;
+  files::Result<files::FileHandle> ClaimFile(files::FileHandle file) override;
 
  private:
   // One file or folder on the disk, whatever names it has.
@@ -120,6 +131,8 @@ class MemoryFolder final : public files::FileSystem {
   std::map<int, OpenFile> handles_;
   // The handle that holds the claim on the folder, while one does.
   std::optional<int> claim_;
+  // The handles that hold claims on files, by the file they claim.
+  std::map<const Node*, int> file_claims_;
   int next_handle_ = 3;
 };
 

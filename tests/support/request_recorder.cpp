@@ -22,6 +22,12 @@ std::string CallName(SystemCall call) {
       return "write";
     case SystemCall::SetModified:
       return "stamp";
+    case SystemCall::ReadModified:
+      return "read-stamp";
+    case SystemCall::SetModifiedByName:
+      return "stamp-by-name";
+    case SystemCall::ReadModifiedByName:
+      return "read-stamp-by-name";
     case SystemCall::Sync:
       return "sync";
     case SystemCall::Close:
@@ -34,6 +40,8 @@ std::string CallName(SystemCall call) {
       return "sync-folder";
     case SystemCall::ClaimFolder:
       return "claim";
+    case SystemCall::ClaimFile:
+      return "claim-file";
   }
   return "?";
 }
@@ -64,6 +72,7 @@ std::string Describe(const Request& request) {
     case SystemCall::Write:
       return text + " " + std::to_string(request.size) + " at " + std::to_string(request.offset);
     case SystemCall::SetModified:
+    case SystemCall::SetModifiedByName:
       return text + " " + (request.stamp ? std::to_string(*request.stamp) : std::string("now"));
     case SystemCall::Rename:
       return text + " " + request.new_name;

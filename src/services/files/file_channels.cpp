@@ -18,9 +18,15 @@ constexpr std::string_view kStagedSuffix = ".partial";
 constexpr std::array kAccessFallback = {ChannelAccess::ReadWrite, ChannelAccess::WriteOnly,
                                         ChannelAccess::ReadOnly};
 
-// A claim refused because the folder is another run's: the system's own
-// words for that (a lock that would block) would only puzzle.
+// A claim refused because the folder or the file is another run's: the
+// system's own words for that (a lock that would block) would only puzzle.
 constexpr std::string_view kClaimHeld = "another run of tileswap is using it";
+// A stamp that did not hold, set by handle and then by name.
+constexpr std::string_view kDateNotKept = "the file system did not keep the date";
+
+bool IsClaim(SystemCall call) {
+  return call == SystemCall::ClaimFolder || call == SystemCall::ClaimFile;
+}
 
 }  // namespace
 
@@ -36,10 +42,9 @@ auto FileChannels::Serve(CallSite location, Operation operation) {
 }
 
 void FileChannels::Raise(const SystemError& error, CallSite location, std::string_view file) {
-  std::string message =
-      error.call == SystemCall::ClaimFolder && error.number == error::kWriteProtectedOrLocked
-          ? std::string(kClaimHeld)
-          : error.system_message;
+  std::string message = IsClaim(error.call) && error.number == error::kWriteProtectedOrLocked
+                            ? std::string(kClaimHeld)
+                            : error.system_message;
   // Only the temporary file of a staged one is ever removed; named so, no
   // one fears for the file it stands in for.
   std::string named(file);
@@ -60,6 +65,27 @@ void FileChannels::ClaimFolder(CallSite location) {
     if (claim_) return;
     claim_ = Checked(system_.ClaimFolder(), location, "the game folder");
   });
+}
+
+void FileChannels::ClaimOnOpen(std::string_view name) {
+  claim_on_open_ = ChannelFileName(name).value_or(std::string());
+}
+
+void FileChannels::ClaimIfAsked(const std::string& name, FileHandle handle, CallSite location) {
+  if (name != claim_on_open_ || file_claims_.contains(name)) return;
+  const FileHandle claim = Checked(system_.ClaimFile(handle), location, name);
+  Keep(claim, [&] { file_claims_.emplace(name, claim); });
+}
+
+template <typename Action>
+void FileChannels::Keep(FileHandle handle, Action action, const std::string* staged) {
+  try {
+    action();
+  } catch (...) {
+    (void)system_.Close(handle);
+    if (staged != nullptr) (void)system_.Remove(*staged);
+    throw;
+  }
 }
 
 bool FileChannels::FileExists(std::string_view name) {
@@ -90,12 +116,14 @@ void FileChannels::Open(std::string_view name, int channel, CallSite location) {
     for (const ChannelAccess access : kAccessFallback) {
       auto opened = system_.OpenExisting(existing, access);
       if (opened.ok()) {
-        channels_[channel] = Channel{.handle = *opened,
-                                     .access = access,
-                                     .file_name = existing,
-                                     .write_refusal = std::move(refusal),
-                                     .name = file_name};
-        return;
+        return Keep(*opened, [&] {
+          ClaimIfAsked(file_name, *opened, location);
+          channels_[channel] = Channel{.handle = *opened,
+                                       .access = access,
+                                       .file_name = existing,
+                                       .write_refusal = std::move(refusal),
+                                       .name = file_name};
+        });
       }
       if (opened.error().number == error::kFileNotFound) {
         // A name the folder lists in another spelling that could not be
@@ -104,8 +132,11 @@ void FileChannels::Open(std::string_view name, int channel, CallSite location) {
         if (found.unseen_spelling)
           Raise({error::kAccessDenied, SystemCall::Open}, location, file_name);
         const FileHandle created = Checked(system_.CreateExclusive(file_name), location, file_name);
-        channels_[channel] = Channel{.handle = created, .file_name = file_name, .name = file_name};
-        return;
+        return Keep(created, [&] {
+          ClaimIfAsked(file_name, created, location);
+          channels_[channel] =
+              Channel{.handle = created, .file_name = file_name, .name = file_name};
+        });
       }
       refusal = opened.error();
     }
@@ -124,10 +155,15 @@ void FileChannels::OpenStaged(std::string_view name, int channel, CallSite locat
       Raise(removed.error(), location, final_name);
     }
     const FileHandle created = Checked(system_.CreateExclusive(temporary), location, final_name);
-    channels_[channel] = Channel{.handle = created,
-                                 .staged_as = final_name,
-                                 .file_name = std::move(temporary),
-                                 .name = final_name};
+    Keep(
+        created,
+        [&] {
+          channels_[channel] = Channel{.handle = created,
+                                       .staged_as = final_name,
+                                       .file_name = temporary,
+                                       .name = final_name};
+        },
+        &temporary);
   });
 }
 
@@ -154,10 +190,20 @@ std::vector<std::byte> FileChannels::Read(int channel, int count, CallSite locat
       Raise({error::kAccessDenied, SystemCall::Read}, location, open.name);
     }
     std::vector<std::byte> bytes(static_cast<std::size_t>(count));
-    const std::size_t got =
-        Checked(system_.ReadAt(open.handle, bytes, open.position), location, open.name);
-    bytes.resize(std::min(got, bytes.size()));
-    open.position += static_cast<std::int64_t>(bytes.size());
+    // A read may give fewer bytes than asked before the end (network and
+    // FUSE file systems do): the rest is asked for until the block is whole
+    // or a read gives nothing, which is the end of the file.
+    std::size_t got = 0;
+    do {
+      const std::span<std::byte> rest = std::span(bytes).subspan(got);
+      const std::size_t more =
+          std::min(Checked(system_.ReadAt(open.handle, rest, open.position), location, open.name),
+                   rest.size());
+      if (more == 0) break;
+      got += more;
+      open.position += static_cast<std::int64_t>(more);
+    } while (got < bytes.size());
+    bytes.resize(got);
     return bytes;
   });
 }
@@ -172,30 +218,65 @@ void FileChannels::Write(int channel, std::span<const std::byte> bytes, CallSite
             location, open.name);
     }
     // A copy whose source has run dry passes empty blocks. Their request
-    // too is made, so that every Write is exactly one; writing nothing
+    // too is made, so that every Write is at least one; writing nothing
     // changes nothing, and it does not count as a write for the time of
-    // the close.
-    auto put = system_.WriteAt(open.handle, bytes, open.position);
-    // Even a refused request may have changed the file, so it takes the
-    // time of its close.
-    if (!bytes.empty()) open.written = true;
-    const std::size_t written =
-        std::min(Checked(std::move(put), location, open.name), bytes.size());
-    open.position += static_cast<std::int64_t>(written);
-    // Cut short without a word from the system: nothing of its to report.
-    if (written < bytes.size()) Raise({error::kDiskFull, SystemCall::Write}, location, open.name);
+    // the close. A write that puts fewer bytes than given is followed by
+    // one for the rest, until all are written or a request fails: a full
+    // disk says so itself (61).
+    std::size_t written = 0;
+    do {
+      const std::span<const std::byte> rest = bytes.subspan(written);
+      auto put = system_.WriteAt(open.handle, rest, open.position);
+      // Even a refused request may have changed the file, so it takes the
+      // time of its close.
+      if (!rest.empty()) open.written = true;
+      const std::size_t more = std::min(Checked(std::move(put), location, open.name), rest.size());
+      // Nothing put and no word from the system: a disk that takes no more.
+      if (more == 0 && !rest.empty()) {
+        Raise({error::kDiskFull, SystemCall::Write}, location, open.name);
+      }
+      written += more;
+      open.position += static_cast<std::int64_t>(more);
+    } while (written < bytes.size());
   });
 }
 
 Status FileChannels::Finish(const Channel& channel, std::optional<std::time_t> stamp) {
-  Status synced;
+  Status stamped;
+  bool stamp_held = true;
   if (channel.written || stamp) {
-    // A refused stamp (a writer who does not own the file may write it but
-    // not date it) never keeps the written bytes from the disk.
-    Status stamped = system_.SetModified(channel.handle, stamp);
-    synced = FirstFailure(std::move(stamped), system_.Sync(channel.handle));
+    try {
+      // A refused stamp (a writer who does not own the file may write it
+      // but not date it) never keeps the written bytes from the disk.
+      stamped = system_.SetModified(channel.handle, stamp);
+      // Some file systems answer a stamp as done and keep none: it counts
+      // only once it reads back.
+      if (stamped.ok() && stamp) {
+        const Result<std::time_t> kept = system_.ReadModified(channel.handle);
+        stamp_held = kept.ok() && *kept == *stamp;
+      }
+    } catch (...) {
+      // Whatever ends the run here, the written bytes reach the disk.
+      (void)system_.Sync(channel.handle);
+      (void)system_.Close(channel.handle);
+      throw;
+    }
+    stamped = FirstFailure(std::move(stamped), system_.Sync(channel.handle));
   }
-  return FirstFailure(std::move(synced), system_.Close(channel.handle));
+  Status closed = FirstFailure(std::move(stamped), system_.Close(channel.handle));
+  if (closed.ok() && !stamp_held) return StampByName(channel.file_name, *stamp);
+  return closed;
+}
+
+Status FileChannels::StampByName(const std::string& file_name, std::time_t stamp) {
+  if (Status set = system_.SetModifiedByName(file_name, stamp); !set.ok()) return set;
+  const Result<std::time_t> kept = system_.ReadModifiedByName(file_name);
+  if (!kept.ok()) return kept.error();
+  if (*kept != stamp) {
+    return SystemError{error::kAccessDenied, SystemCall::SetModifiedByName,
+                       std::string(kDateNotKept)};
+  }
+  return {};
 }
 
 Status FileChannels::FinishStaged(const Channel& channel, std::optional<std::time_t> stamp) {
@@ -266,6 +347,8 @@ void FileChannels::EndRun() {
     }
   }
   // Last, so that no other run comes in while a staged file is removed.
+  for (const auto& [name, claim] : std::exchange(file_claims_, {}))
+    (void)system_.Close(claim);
   if (const auto claim = std::exchange(claim_, std::nullopt)) (void)system_.Close(*claim);
 }
 

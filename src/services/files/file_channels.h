@@ -33,6 +33,12 @@ class FileChannels {
   // back. Claiming again while holding it changes nothing.
   void ClaimFolder(CallSite location);
 
+  // From here on, the first open of the file `name` claims that file for
+  // this run as well, until EndRun, as ClaimFolder claims the folder: a run
+  // in another folder that reaches the same file through a link is refused
+  // with 70 at its open, before it has read or written anything.
+  void ClaimOnOpen(std::string_view name);
+
   // Whether the current folder holds an ordinary file of that name, matched
   // without regard to case. Every failure answers no.
   bool FileExists(std::string_view name);
@@ -50,29 +56,35 @@ class FileChannels {
   void OpenStaged(std::string_view name, int channel, CallSite location);
 
   void Seek(int channel, std::int32_t position, CallSite location);
-  // Up to `count` bytes from the position: one request to the system.
-  // Fewer bytes, down to none at or beyond the end, are no failure.
+  // Up to `count` bytes from the position: one request to the system, and
+  // more only while it answers with fewer bytes than asked and some. Fewer
+  // bytes, down to none at or beyond the end, are no failure.
   std::vector<std::byte> Read(int channel, int count, CallSite location);
-  // All of `bytes` at the position: one request; fewer written is error 61.
-  // An empty write is one request too: it changes nothing in the file and
-  // does not count as written for the time stamp.
+  // All of `bytes` at the position: one request, and more while it writes
+  // fewer bytes than given; a disk that takes no more is error 61. An empty
+  // write is one request too: it changes nothing in the file and does not
+  // count as written for the time stamp.
   void Write(int channel, std::span<const std::byte> bytes, CallSite location);
 
   // Closes `channel` if it is open. A written file is synced and takes the
   // time of the close, or `stamp` when given, as its modification time; a
   // file closed with a `stamp` takes it even when nothing was written. A
-  // stamp the system refuses (a writer who does not own the file) fails the
-  // close only after the file is synced and closed. The channel is free
-  // afterwards, also when the close fails.
+  // `stamp` is read back: where the file system did not keep it, it is set
+  // once more by name after the close and read back again. A stamp the
+  // system refuses (a writer who does not own the file), or one that does
+  // not hold even then, fails the close only after the file is synced and
+  // closed. The channel is free afterwards, also when the close fails.
   void Close(int channel, CallSite location, std::optional<std::time_t> stamp = std::nullopt);
 
   // Closes every channel still open as Close does, staged files excepted
-  // (they are removed), then gives back the claim; failures are passed over.
+  // (they are removed), then gives back the claims; failures are passed
+  // over.
   void EndRun();
 
   // The number of channels open now.
   std::size_t OpenCount() const { return channels_.size(); }
   bool HoldsClaim() const { return claim_.has_value(); }
+  std::size_t FileClaimCount() const { return file_claims_.size(); }
 
  private:
   struct Channel {
@@ -112,12 +124,26 @@ class FileChannels {
   // Puts a synced staged file under its final name, unless a file stands
   // there already: then that one is kept and this one removed.
   Status PutInPlace(const Channel& channel);
+  // Sets `stamp` on the closed file by name and reads it back.
+  Status StampByName(const std::string& file_name, std::time_t stamp);
+  // Claims the file `name` just opened on `handle` when it is the one to
+  // claim; raises when the claim is refused.
+  void ClaimIfAsked(const std::string& name, FileHandle handle, CallSite location);
+  // Runs `action`, which gives `handle` (just opened) to a channel or a
+  // claim: when it fails, whatever the failure, the handle is closed again
+  // (and the `staged` file removed) before the failure goes on.
+  template <typename Action>
+  void Keep(FileHandle handle, Action action, const std::string* staged = nullptr);
   // A staged file that never reached its Close: closed and removed.
   void Discard(const Channel& channel);
 
   FileSystem& system_;
   std::map<int, Channel> channels_;
   std::optional<FileHandle> claim_;
+  // The file to claim at its open, and the claims held, by the program's
+  // names of the files.
+  std::string claim_on_open_;
+  std::map<std::string, FileHandle> file_claims_;
 };
 
 }  // namespace tileswap::files

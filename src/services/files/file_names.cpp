@@ -1,6 +1,7 @@
 #include "services/files/file_names.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace tileswap::files {
@@ -26,21 +27,29 @@ std::optional<std::string> ChannelFileName(std::string_view name) {
 }
 
 Result<FoundFile> FindOrdinaryFile(FileSystem& system, const std::string& name) {
-  // The exact spelling needs no listing of the folder.
-  if (system.Probe(name) == EntryKind::OrdinaryFile) return FoundFile{name};
-
   auto listing = system.ListFolder();
-  if (!listing.ok()) return listing.error();
-  std::vector<std::string> variants;
-  for (std::string& entry : *listing) {
-    if (entry != name && EqualsIgnoringAsciiCase(entry, name)) variants.push_back(std::move(entry));
+  if (!listing.ok()) {
+    // A folder that may be searched but not listed: the exact spelling is
+    // all that can be looked at.
+    if (system.Probe(name) == EntryKind::OrdinaryFile) return FoundFile{name};
+    return listing.error();
   }
-  std::ranges::sort(variants);
+  // Every spelling the folder holds, the exact one first, then byte-wise.
+  // A file is opened by the spelling the folder lists, never another that
+  // a case-blind file system would take too: some give each spelling a
+  // cache of its own.
+  std::vector<std::string> spellings;
+  for (std::string& entry : *listing) {
+    if (EqualsIgnoringAsciiCase(entry, name)) spellings.push_back(std::move(entry));
+  }
+  std::ranges::sort(spellings, [&name](const std::string& a, const std::string& b) {
+    return std::pair(a != name, a) < std::pair(b != name, b);
+  });
   bool unseen_spelling = false;
-  for (std::string& variant : variants) {
-    const EntryKind kind = system.Probe(variant);
-    if (kind == EntryKind::OrdinaryFile) return FoundFile{std::move(variant)};
-    unseen_spelling = unseen_spelling || kind == EntryKind::Missing;
+  for (std::string& spelling : spellings) {
+    const EntryKind kind = system.Probe(spelling);
+    if (kind == EntryKind::OrdinaryFile) return FoundFile{std::move(spelling)};
+    unseen_spelling = unseen_spelling || (kind == EntryKind::Missing && spelling != name);
   }
   return FoundFile{std::nullopt, unseen_spelling};
 }

@@ -27,9 +27,10 @@ struct FoundFile {
   bool unseen_spelling = false;
 };
 
-// The entry spelled exactly as `name` first, else the byte-wise smallest one
-// that equals it ignoring case, so every call picks the same. Fails only
-// when the folder must be listed and cannot be.
+// The entry that the folder lists spelled exactly as `name` first, else the
+// byte-wise smallest one that equals it ignoring case, so every call picks
+// the same. Where the folder cannot be listed, the exact spelling if it is
+// an ordinary file; else the listing's failure.
 Result<FoundFile> FindOrdinaryFile(FileSystem& system, const std::string& name);
 
 }  // namespace tileswap::files

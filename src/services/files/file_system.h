@@ -53,9 +53,18 @@ class FileSystem {
                                      std::int64_t offset) = 0;
   virtual Result<std::size_t> WriteAt(FileHandle file, std::span<const std::byte> bytes,
                                       std::int64_t offset) = 0;
-  // Sets the modification time (to now when `when` is empty); the access
-  // time stays.
+  // Sets the modification time and the access time to `when` (to now when
+  // it is empty), both given, as some file systems ignore a request that
+  // leaves one out.
   virtual Status SetModified(FileHandle file, std::optional<std::time_t> when) = 0;
+  // The modification time that the file system reports for the file now,
+  // in whole seconds.
+  virtual Result<std::time_t> ReadModified(FileHandle file) = 0;
+  // The same two by name, for a file closed already: a file system that
+  // takes no stamp through an open file, or dates a file at its close,
+  // keeps one set so.
+  virtual Status SetModifiedByName(const std::string& name, std::time_t when) = 0;
+  virtual Result<std::time_t> ReadModifiedByName(const std::string& name) = 0;
   // Waits until the file's data and metadata are on the disk.
   virtual Status Sync(FileHandle file) = 0;
   virtual Status Close(FileHandle file) = 0;
@@ -72,7 +81,14 @@ class FileSystem {
   // back by Close of the handle, and by the death of the process, so it
   // never outlives its run; nothing is created for it. Where the system
   // cannot lock at all, the claim is granted unguarded.
+  // Where the folder may be searched but not listed, so that it cannot be
+  // opened to be locked, the claim is granted unguarded as well.
   virtual Result<FileHandle> ClaimFolder() = 0;
+  // Claims the file open as `file` for this run alone, as ClaimFolder
+  // claims the folder: the same file reached from another folder (through
+  // a link) is one run's at a time. Given back by Close of the handle that
+  // it gives, which stays valid when `file` is closed.
+  virtual Result<FileHandle> ClaimFile(FileHandle file) = 0;
 };
 
 // The operating system's files, as this build's platform gives them.

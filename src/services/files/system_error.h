@@ -21,12 +21,16 @@ enum class SystemCall {
   Read,
   Write,
   SetModified,
+  ReadModified,
+  SetModifiedByName,
+  ReadModifiedByName,
   Sync,
   Close,
   Rename,
   Remove,
   SyncFolder,
   ClaimFolder,
+  ClaimFile,
 };
 
 // A request that failed.

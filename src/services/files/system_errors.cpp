@@ -42,7 +42,11 @@ std::string_view ActionOf(SystemCall call) {
     case SystemCall::Write:
       return "writing";
     case SystemCall::SetModified:
+    case SystemCall::SetModifiedByName:
       return "stamping";
+    case SystemCall::ReadModified:
+    case SystemCall::ReadModifiedByName:
+      return "reading the date of";
     case SystemCall::Sync:
       return "syncing";
     case SystemCall::Close:
@@ -54,6 +58,7 @@ std::string_view ActionOf(SystemCall call) {
     case SystemCall::SyncFolder:
       return "syncing the folder of";
     case SystemCall::ClaimFolder:
+    case SystemCall::ClaimFile:
       return "locking";
   }
   return "using";

@@ -245,6 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Read and Write ---------------------------------------------------------
 
+// A read that gets fewer bytes than asked asks for the rest, and learns
+// from a read of nothing that the file has ended.
 TEST_F(FileChannelsTest, EachReadAndWriteIsOneRequestAtThePosition) {
   const std::vector<std::byte> data = Counting(100);
   Put("DATA", data);
@@ -255,7 +257,8 @@ TEST_F(FileChannelsTest, EachReadAndWriteIsOneRequestAtThePosition) {
   EXPECT_EQ(channels.Read(1, 32750, kHere).size(), 85u) << "what is left, no failure";
   EXPECT_THAT(channels.Read(1, 1024, kHere), IsEmpty());
   EXPECT_THAT(system.Log(SystemCall::Read),
-              ElementsAre("read DATA 5 at 10", "read DATA 32750 at 15", "read DATA 1024 at 100"));
+              ElementsAre("read DATA 5 at 10", "read DATA 32750 at 15", "read DATA 32665 at 100",
+                          "read DATA 1024 at 100"));
 
   channels.Open("OUT", 2, kHere);
   channels.Write(2, BytesOf("abc"), kHere);
@@ -273,7 +276,8 @@ TEST_F(FileChannelsTest, ShortWriteKeepsItsBytesAdvancesAndRaisesDiskFull) {
   folder.room.reset();
   channels.Write(2, BytesOf("x"), kHere);
   EXPECT_THAT(system.Log(SystemCall::Write),
-              ElementsAre("write OUT 1024 at 0", "write OUT 1 at 600"));
+              ElementsAre("write OUT 1024 at 0", "write OUT 424 at 600", "write OUT 1 at 600"))
+      << "the rest of a short write is asked for, and the full disk refuses it";
   channels.EndRun();
   EXPECT_EQ(folder.Modified("OUT"), folder.now) << "a cut-short file takes the time of its end";
 }
@@ -341,19 +345,20 @@ TEST_P(CloseTest, StampsOnlyWhatWasWrittenOrGivenAStamp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Channels, CloseTest,
-    ::testing::Values(CloseCase{"WrittenTakesTheTimeOfClose",
-                                true,
-                                std::nullopt,
-                                {"stamp DATA now", "sync DATA", "close DATA"}},
-                      CloseCase{"WrittenTakesTheStamp",
-                                true,
-                                829'999'830,
-                                {"stamp DATA 829999830", "sync DATA", "close DATA"}},
-                      CloseCase{"UnwrittenTakesTheStamp",
-                                false,
-                                829'999'830,
-                                {"stamp DATA 829999830", "sync DATA", "close DATA"}},
-                      CloseCase{"UnwrittenKeepsItsTime", false, std::nullopt, {"close DATA"}}),
+    ::testing::Values(
+        CloseCase{"WrittenTakesTheTimeOfClose",
+                  true,
+                  std::nullopt,
+                  {"stamp DATA now", "sync DATA", "close DATA"}},
+        CloseCase{"WrittenTakesTheStamp",
+                  true,
+                  829'999'830,
+                  {"stamp DATA 829999830", "read-stamp DATA", "sync DATA", "close DATA"}},
+        CloseCase{"UnwrittenTakesTheStamp",
+                  false,
+                  829'999'830,
+                  {"stamp DATA 829999830", "read-stamp DATA", "sync DATA", "close DATA"}},
+        CloseCase{"UnwrittenKeepsItsTime", false, std::nullopt, {"close DATA"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct CloseFailureCase {
@@ -442,7 +447,7 @@ TEST_F(StagedFileTest, CloseSyncsClosesThenRenamesAndSyncsTheFolder) {
   // The final name is looked up in any spelling before the rename.
   EXPECT_THAT(system.Log(before),
               ElementsAre("stamp TILESWAP.DA2.partial now", "sync TILESWAP.DA2.partial",
-                          "close TILESWAP.DA2.partial", "probe TILESWAP.DA2", "list",
+                          "close TILESWAP.DA2.partial", "list",
                           "rename TILESWAP.DA2.partial TILESWAP.DA2", "sync-folder"));
   EXPECT_EQ(Contents("TILESWAP.DA2"), BytesOf("saved"));
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"TILESWAP.DA2"});

@@ -266,7 +266,9 @@ TEST_F(PosixFilesTest, FullDiskWritesWhatFitsAndRaises61) {
 
 // --- Time stamps ---------------------------------------------------------------
 
-TEST_F(PosixFilesTest, CloseWithAStampKeepsTheAccessTime) {
+// Both times given, as touch -d gives them: some file systems keep no stamp
+// set with the access time left out.
+TEST_F(PosixFilesTest, CloseWithAStampSetsTheAccessTimeToo) {
   WriteWholeFile("DUKE3D.GRP", Pattern(100));
   SetTimes("DUKE3D.GRP", kOlderTime, kOldTime);
   channels.Open("DUKE3D.GRP", 2, kHere);
@@ -275,7 +277,7 @@ TEST_F(PosixFilesTest, CloseWithAStampKeepsTheAccessTime) {
 
   const struct stat status = StatusOf("DUKE3D.GRP");
   EXPECT_EQ(status.st_mtim.tv_sec, kFrozenStamp);
-  EXPECT_EQ(status.st_atim.tv_sec, kOlderTime);
+  EXPECT_EQ(status.st_atim.tv_sec, kFrozenStamp);
 }
 
 // --- The staged file -----------------------------------------------------------

@@ -124,14 +124,29 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Status SetModified(FileHandle file, std::optional<std::time_t> when) override {
-    timespec times[2] = {};
-    times[0].tv_nsec = UTIME_OMIT;  // the access time stays
-    if (when) {
-      times[1].tv_sec = *when;
-    } else {
-      times[1].tv_nsec = UTIME_NOW;
-    }
+    // Both times, as touch does: some file systems (exFAT and FAT through
+    // FUSE) answer a request that leaves the access time out as done, and
+    // change nothing. "Now" for both needs only the right to write.
+    const timespec at = when ? timespec{*when, 0} : timespec{0, UTIME_NOW};
+    const timespec times[2] = {at, at};
     return StatusOf(futimens(file.value, times), SystemCall::SetModified);
+  }
+
+  Result<std::time_t> ReadModified(FileHandle file) override {
+    struct stat status {};
+    if (fstat(file.value, &status) != 0) return LastSystemError(SystemCall::ReadModified);
+    return status.st_mtime;
+  }
+
+  Status SetModifiedByName(const std::string& name, std::time_t when) override {
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    return StatusOf(utimensat(AT_FDCWD, name.c_str(), times, 0), SystemCall::SetModifiedByName);
+  }
+
+  Result<std::time_t> ReadModifiedByName(const std::string& name) override {
+    struct stat status {};
+    if (stat(name.c_str(), &status) != 0) return LastSystemError(SystemCall::ReadModifiedByName);
+    return status.st_mtime;
   }
 
   Status Sync(FileHandle file) override { return StatusOf(fsync(file.value), SystemCall::Sync); }
@@ -169,25 +184,48 @@ class PosixFileSystem final : public FileSystem {
   Result<FileHandle> ClaimFolder() override {
     // An advisory lock on the folder itself, which exists already, so no
     // lock file is made that a killed run could leave behind: the lock goes
-    // with the descriptor, and the descriptor with the process. flock
-    // locks belong to the open descriptor, so a second claim of this very
-    // process is refused as well; fcntl's locks belong to the process and
-    // serve only where flock is missing.
+    // with the descriptor, and the descriptor with the process.
     const int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return LastSystemError(SystemCall::ClaimFolder);
-    const int failure = LockWithoutWaiting(folder);
-    // A file system that cannot lock at all leaves the run unguarded, as
-    // it would be without the claim; the descriptor is kept all the same,
-    // so the claim's close is the same request everywhere.
-    if (failure == 0 || CannotLock(failure)) return FileHandle{folder};
-    close(folder);
-    // Held elsewhere, whichever errno the lock says it with: the lock
-    // violation of a lock that would block.
-    const bool held = failure == EWOULDBLOCK || failure == EAGAIN || failure == EACCES;
-    return SystemErrorFor(held ? EWOULDBLOCK : failure, SystemCall::ClaimFolder);
+    if (folder >= 0) return Locked(folder, SystemCall::ClaimFolder);
+#ifdef O_PATH
+    // A folder that may be searched but not listed cannot be opened to be
+    // locked. The run goes on unguarded here, as where nothing can lock;
+    // the claim of the archive, which needs no right to the folder, still
+    // keeps two runs apart. The descriptor needs no right to read.
+    if (errno == EACCES) {
+      const int unreadable = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (unreadable >= 0) return FileHandle{unreadable};
+    }
+#endif
+    return LastSystemError(SystemCall::ClaimFolder);
+  }
+
+  Result<FileHandle> ClaimFile(FileHandle file) override {
+    // A descriptor of its own for the lock, sharing the open file, so that
+    // the lock outlives the channel's close.
+    const int claim = fcntl(file.value, F_DUPFD_CLOEXEC, 0);
+    if (claim < 0) return LastSystemError(SystemCall::ClaimFile);
+    return Locked(claim, SystemCall::ClaimFile);
   }
 
  private:
+  // `descriptor` locked for the run, or the failure of `call` (the
+  // descriptor closed then). flock's locks belong to the open file, so a
+  // second claim of this very process is refused as well; fcntl's belong
+  // to the process and serve only where flock is missing. A file system
+  // that cannot lock at all leaves the run unguarded, as it would be
+  // without the claim; the descriptor is kept all the same, so the claim's
+  // close is the same request everywhere.
+  static Result<FileHandle> Locked(int descriptor, SystemCall call) {
+    const int failure = LockWithoutWaiting(descriptor);
+    if (failure == 0 || CannotLock(failure)) return FileHandle{descriptor};
+    close(descriptor);
+    // Held elsewhere, whichever errno the lock says it with: the lock
+    // violation of a lock that would block.
+    const bool held = failure == EWOULDBLOCK || failure == EAGAIN || failure == EACCES;
+    return SystemErrorFor(held ? EWOULDBLOCK : failure, call);
+  }
+
   // 0, or the errno of the refused lock.
   static int LockWithoutWaiting(int descriptor) {
 #ifdef LOCK_NB
@@ -205,7 +243,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   // The lock's own refusals that say locking is not to be had here (a
-  // folder's descriptor is read-only, which fcntl's write lock refuses).
+  // read-only descriptor, which fcntl's write lock refuses).
   static bool CannotLock(int failure) {
     return failure == ENOLCK || failure == EOPNOTSUPP || failure == ENOTSUP || failure == EINVAL ||
            failure == ENOSYS

@@ -78,27 +78,38 @@ bool IsDisk(HANDLE file) {
   return GetFileType(file) == FILE_TYPE_DISK;
 }
 
-// The name of the claim on the current folder: its volume and its number
-// on the volume, the same however the folder is reached (a drive letter,
-// a junction, another spelling). Empty when the folder cannot be asked.
-std::wstring ClaimName() {
+std::time_t TimeOf(const FILETIME& time) {
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  return static_cast<std::time_t>(static_cast<std::int64_t>(ticks / kFileTimeTicksPerSecond) -
+                                  kEpochDifferenceSeconds);
+}
+
+// The name of the claim on what `handle` is open on (`kind` "folder" or
+// "file"): its volume and its number on the volume, the same however it is
+// reached (a drive letter, a junction, a link, another spelling). Empty,
+// with the last error set, when the system cannot tell.
+std::wstring ClaimNameOf(HANDLE handle, const wchar_t* kind) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle, &information)) return {};
+  wchar_t name[80];
+  std::swprintf(name, 80, L"Global\\tileswap-%ls-%08lx-%08lx%08lx", kind,
+                static_cast<unsigned long>(information.dwVolumeSerialNumber),
+                static_cast<unsigned long>(information.nFileIndexHigh),
+                static_cast<unsigned long>(information.nFileIndexLow));
+  return name;
+}
+
+// The name of the claim on the current folder.
+std::wstring FolderClaimName() {
   const HANDLE folder = CreateFileW(L".", FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) return {};
-  BY_HANDLE_FILE_INFORMATION information{};
-  const BOOL known = GetFileInformationByHandle(folder, &information);
+  std::wstring name = ClaimNameOf(folder, L"folder");
   const DWORD failure = GetLastError();
   CloseHandle(folder);
-  if (!known) {
-    SetLastError(failure);
-    return {};
-  }
-  wchar_t name[64];
-  std::swprintf(name, 64, L"Global\\tileswap-folder-%08lx-%08lx%08lx",
-                static_cast<unsigned long>(information.dwVolumeSerialNumber),
-                static_cast<unsigned long>(information.nFileIndexHigh),
-                static_cast<unsigned long>(information.nFileIndexLow));
+  SetLastError(failure);
   return name;
 }
 
@@ -222,6 +233,35 @@ class WindowsFileSystem final : public FileSystem {
                     SystemCall::SetModified);
   }
 
+  Result<std::time_t> ReadModified(FileHandle file) override {
+    FILETIME modified{};
+    if (!GetFileTime(HandleOf(file), nullptr, nullptr, &modified)) {
+      return LastSystemError(SystemCall::ReadModified);
+    }
+    return TimeOf(modified);
+  }
+
+  Status SetModifiedByName(const std::string& name, std::time_t when) override {
+    // A fresh handle that may only write attributes.
+    const HANDLE file =
+        CreateFileW(Wide(name).c_str(), FILE_WRITE_ATTRIBUTES, kShareAll | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LastSystemError(SystemCall::SetModifiedByName);
+    const FILETIME modified = FileTimeOf(when);
+    Status set =
+        StatusOf(SetFileTime(file, nullptr, nullptr, &modified), SystemCall::SetModifiedByName);
+    CloseHandle(file);
+    return set;
+  }
+
+  Result<std::time_t> ReadModifiedByName(const std::string& name) override {
+    WIN32_FILE_ATTRIBUTE_DATA attributes{};
+    if (!GetFileAttributesExW(Wide(name).c_str(), GetFileExInfoStandard, &attributes)) {
+      return LastSystemError(SystemCall::ReadModifiedByName);
+    }
+    return TimeOf(attributes.ftLastWriteTime);
+  }
+
   Status Sync(FileHandle file) override {
     return StatusOf(FlushFileBuffers(HandleOf(file)), SystemCall::Sync);
   }
@@ -264,22 +304,35 @@ class WindowsFileSystem final : public FileSystem {
   // for the backup's rename. The mutex reaches every session of this
   // machine (Global), not another machine through a shared folder.
   Result<FileHandle> ClaimFolder() override {
-    // Held elsewhere, however the system says it: the lock violation.
-    const auto held = [] { return SystemErrorFor(ERROR_LOCK_VIOLATION, SystemCall::ClaimFolder); };
-    const std::wstring name = ClaimName();
+    const std::wstring name = FolderClaimName();
     if (name.empty()) return LastSystemError(SystemCall::ClaimFolder);
+    return Claim(name, SystemCall::ClaimFolder);
+  }
+
+  // A file's claim is a mutex as well, named from the file's identity, so
+  // that the file reached from another folder through a link names it too.
+  Result<FileHandle> ClaimFile(FileHandle file) override {
+    const std::wstring name = ClaimNameOf(HandleOf(file), L"file");
+    if (name.empty()) return LastSystemError(SystemCall::ClaimFile);
+    return Claim(name, SystemCall::ClaimFile);
+  }
+
+ private:
+  // The claim of the mutex `name`, or the failure of `call`: the lock
+  // violation (70) while another holds it.
+  Result<FileHandle> Claim(const std::wstring& name, SystemCall call) {
+    const auto held = [call] { return SystemErrorFor(ERROR_LOCK_VIOLATION, call); };
     if (ClaimsHeldHere().contains(name)) return held();
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
     if (mutex == nullptr) {
       // A mutex of the name lives only while a handle to it is open: a run
       // of another user holds it, whose mutex this user may not open.
       if (GetLastError() == ERROR_ACCESS_DENIED) return held();
-      return LastSystemError(SystemCall::ClaimFolder);
+      return LastSystemError(call);
     }
     const DWORD waited = WaitForSingleObject(mutex, 0);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-      const SystemError failure =
-          waited == WAIT_TIMEOUT ? held() : LastSystemError(SystemCall::ClaimFolder);
+      const SystemError failure = waited == WAIT_TIMEOUT ? held() : LastSystemError(call);
       CloseHandle(mutex);
       return failure;
     }
@@ -289,7 +342,6 @@ class WindowsFileSystem final : public FileSystem {
     return claim;
   }
 
- private:
   void Release(int number, HANDLE mutex) {
     ReleaseMutex(mutex);
     ClaimsHeldHere().erase(claims_[number]);
