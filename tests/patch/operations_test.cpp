@@ -116,6 +116,29 @@ TEST_F(OperationsTest, EveryCopyIs260ReadsAnd260WritesOfAtMost1024Bytes) {
   }
 }
 
+// A file system that answers some reads and writes with fewer bytes than
+// asked (network and FUSE file systems may): the copies still end whole,
+// at the cost of one more request for each short answer alone.
+TEST_F(OperationsTest, ShortAnswersStillGiveWholeCopies) {
+  PutGameFolder();
+  // Reads of the backup stage, of the write stage; writes of each stage.
+  const int short_reads[] = {1, 137, kBlockCount + 5, 2 * kBlockCount};
+  const int short_writes[] = {2, kBlockCount, kBlockCount + 200};
+  const std::size_t answers[] = {1, 1023, 512};
+  int made = 0;
+  for (const int nth : short_reads)
+    faults.FailAt(SystemCall::Read, nth, testing::ShortAnswer(answers[made++ % 3]));
+  for (const int nth : short_writes)
+    faults.FailAt(SystemCall::Write, nth, testing::ShortAnswer(answers[made++ % 3]));
+
+  ASSERT_EQ(AddImps(console, files), Outcome::Done);
+  EXPECT_EQ(Get("TILESWAP.DA2"), Slice(archive, kRegionStart, kRegionEnd));
+  EXPECT_EQ(Get("DUKE3D.GRP"), ArchiveWith(imps));
+  EXPECT_EQ(Lines(), testing::AddLinesWithBackupStage());
+  EXPECT_EQ(requests.Count(SystemCall::Read), 2 * kBlockCount + std::size(short_reads));
+  EXPECT_EQ(requests.Count(SystemCall::Write), 2 * kBlockCount + std::size(short_writes));
+}
+
 // The files' edge cases: sources that end inside the region, and a region
 // that lies beyond the archive's end.
 TEST_F(OperationsTest, ArchiveOfExactlyTheRegionsEndKeepsItsLength) {

@@ -1,6 +1,7 @@
 #include "support/memory_folder.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "services/fatal/run_end.h"
 
@@ -106,6 +107,17 @@ void MemoryFolder::Crash(const CrashKeeps& keeps) {
   synced_names_ = names_;
 }
 
+MemoryFolder::NameTable::iterator MemoryFolder::Entry(const std::string& name) {
+  const auto exact = names_.find(name);
+  if (exact != names_.end() || !case_blind) return exact;
+  return std::ranges::find_if(names_, [&name](const auto& entry) {
+    return std::ranges::equal(entry.first, name, [](char a, char b) {
+      return std::toupper(static_cast<unsigned char>(a)) ==
+             std::toupper(static_cast<unsigned char>(b));
+    });
+  });
+}
+
 MemoryFolder::OpenFile* MemoryFolder::Find(files::FileHandle file) {
   const auto found = handles_.find(file.value);
   return found == handles_.end() ? nullptr : &found->second;
@@ -132,14 +144,14 @@ Result<std::vector<std::string>> MemoryFolder::ListFolder() {
 }
 
 files::EntryKind MemoryFolder::Probe(const std::string& name) {
-  const auto found = names_.find(name);
+  const auto found = Entry(name);
   if (found == names_.end()) return files::EntryKind::Missing;
   return found->second->directory ? files::EntryKind::Other : files::EntryKind::OrdinaryFile;
 }
 
 Result<files::FileHandle> MemoryFolder::OpenExisting(const std::string& name,
                                                      files::ChannelAccess access) {
-  const auto found = names_.find(name);
+  const auto found = Entry(name);
   if (found == names_.end()) return SystemError{kNotFound, SystemCall::Open};
   const Node& node = *found->second;
   if (node.directory) return SystemError{kRefused, SystemCall::Open};
@@ -150,7 +162,7 @@ Result<files::FileHandle> MemoryFolder::OpenExisting(const std::string& name,
 }
 
 Result<files::FileHandle> MemoryFolder::CreateExclusive(const std::string& name) {
-  if (names_.contains(name)) return SystemError{kRefused, SystemCall::Create};
+  if (Entry(name) != names_.end()) return SystemError{kRefused, SystemCall::Create};
   auto node = std::make_shared<Node>();
   // A new file's data is not on the disk before its first sync.
   node->modified = node->synced_modified = now;
@@ -199,7 +211,7 @@ Result<std::time_t> MemoryFolder::ReadModified(files::FileHandle file) {
 }
 
 Status MemoryFolder::SetModifiedByName(const std::string& name, std::time_t when) {
-  const auto found = names_.find(name);
+  const auto found = Entry(name);
   if (found == names_.end()) return SystemError{kNotFound, SystemCall::SetModifiedByName};
   if (found->second->read_only) return SystemError{kRefused, SystemCall::SetModifiedByName};
   if (stamps_kept != StampsKept::Never) found->second->modified = when;
@@ -207,7 +219,7 @@ Status MemoryFolder::SetModifiedByName(const std::string& name, std::time_t when
 }
 
 Result<std::time_t> MemoryFolder::ReadModifiedByName(const std::string& name) {
-  const auto found = names_.find(name);
+  const auto found = Entry(name);
   if (found == names_.end()) return SystemError{kNotFound, SystemCall::ReadModifiedByName};
   return found->second->modified;
 }
@@ -228,9 +240,9 @@ Status MemoryFolder::Close(files::FileHandle file) {
 }
 
 Status MemoryFolder::Rename(const std::string& from, const std::string& to) {
-  const auto found = names_.find(from);
+  const auto found = Entry(from);
   if (found == names_.end()) return SystemError{kNotFound, SystemCall::Rename};
-  if (names_.contains(to)) return SystemError{kRefused, SystemCall::Rename, {}, true};
+  if (Entry(to) != names_.end()) return SystemError{kRefused, SystemCall::Rename, {}, true};
   auto node = found->second;
   names_.erase(found);
   names_[to] = std::move(node);
@@ -238,7 +250,7 @@ Status MemoryFolder::Rename(const std::string& from, const std::string& to) {
 }
 
 Status MemoryFolder::Remove(const std::string& name) {
-  const auto found = names_.find(name);
+  const auto found = Entry(name);
   if (found == names_.end()) return SystemError{kNotFound, SystemCall::Remove};
   if (found->second->directory) return SystemError{kRefused, SystemCall::Remove};
   names_.erase(found);

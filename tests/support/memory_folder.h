@@ -74,6 +74,9 @@ class MemoryFolder final : public files::FileSystem {
   bool FileClaimed(const std::string& name) const;
   // Locking is not to be had here: every claim is granted unguarded.
   bool cannot_lock = false;
+  // Names are matched without regard to case, as on FAT, exFAT and NTFS:
+  // a request in another spelling reaches the entry the folder lists.
+  bool case_blind = false;
   // Which requests for a file's date the file system keeps: every one, only
   // those by name (it takes none through an open file, answering them as
   // done), or none at all (answering them as done too).
@@ -122,6 +125,9 @@ class MemoryFolder final : public files::FileSystem {
   using NameTable = std::map<std::string, std::shared_ptr<Node>>;
 
   OpenFile* Find(files::FileHandle file);
+  // The entry a request's `name` reaches: the name itself, or on a
+  // case-blind folder the entry in another spelling.
+  NameTable::iterator Entry(const std::string& name);
   files::FileHandle NewHandle(std::shared_ptr<Node> node, files::ChannelAccess access);
   // How many of `size` bytes at `offset` the room left lets into `node`.
   std::size_t Fitting(const Node& node, std::size_t offset, std::size_t size) const;

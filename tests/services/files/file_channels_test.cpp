@@ -557,6 +557,210 @@ TEST_F(StagedFileTest, EndRunRemovesItAndNeverRenames) {
   EXPECT_EQ(folder.OpenHandles(), 0u);
 }
 
+// --- The stamp read back ------------------------------------------------------
+
+constexpr std::time_t kFrozen = 829'999'830;
+
+struct StampCase {
+  const char* name;
+  testing::MemoryFolder::StampsKept kept;
+  std::optional<int> refusal;  // the stamp's request fails with this number
+  std::vector<std::string> requests;
+  std::optional<std::string> failure;  // the system's words of the close's failure
+};
+
+class StampReadBackTest : public FileChannelsTest,
+                          public ::testing::WithParamInterface<StampCase> {};
+
+TEST_P(StampReadBackTest, ClaimsTheStampOnlyWhenItReadsBack) {
+  const StampCase& c = GetParam();
+  Put("DUKE3D.GRP", BytesOf("archive"));
+  folder.stamps_kept = c.kept;
+  channels.Open("DUKE3D.GRP", 2, kHere);
+  channels.Write(2, BytesOf("X"), kHere);
+  if (c.refusal) Refuse(SystemCall::SetModified, {*c.refusal});
+  const std::size_t before = system.Requests().size();
+
+  const auto failure = FailureOf([&] { channels.Close(2, kHere, kFrozen); });
+  EXPECT_EQ(system.Log(before), c.requests);
+  EXPECT_EQ(folder.OpenHandles(), 0u);
+  EXPECT_EQ(Contents("DUKE3D.GRP"), BytesOf("Xrchive"));
+  if (!c.failure) {
+    EXPECT_FALSE(failure.has_value());
+    EXPECT_EQ(folder.Modified("DUKE3D.GRP"), kFrozen);
+    return;
+  }
+  ASSERT_THAT(failure, IsFailure(75)) << "at the close's own call site";
+  EXPECT_EQ(failure->detail.system_message, *c.failure);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, StampReadBackTest,
+    ::testing::Values(
+        StampCase{"SetAndReadBack",
+                  testing::MemoryFolder::StampsKept::Always,
+                  std::nullopt,
+                  {"stamp DUKE3D.GRP 829999830", "read-stamp DUKE3D.GRP", "sync DUKE3D.GRP",
+                   "close DUKE3D.GRP"},
+                  std::nullopt},
+        StampCase{"ReadBackWrongThenSetByName",
+                  testing::MemoryFolder::StampsKept::ByNameOnly,
+                  std::nullopt,
+                  {"stamp DUKE3D.GRP 829999830", "read-stamp DUKE3D.GRP", "sync DUKE3D.GRP",
+                   "close DUKE3D.GRP", "stamp-by-name DUKE3D.GRP 829999830",
+                   "read-stamp-by-name DUKE3D.GRP"},
+                  std::nullopt},
+        StampCase{"ReadBackWrongTwice",
+                  testing::MemoryFolder::StampsKept::Never,
+                  std::nullopt,
+                  {"stamp DUKE3D.GRP 829999830", "read-stamp DUKE3D.GRP", "sync DUKE3D.GRP",
+                   "close DUKE3D.GRP", "stamp-by-name DUKE3D.GRP 829999830",
+                   "read-stamp-by-name DUKE3D.GRP"},
+                  "the file system did not keep the date"},
+        StampCase{"Refused",
+                  testing::MemoryFolder::StampsKept::Always,
+                  75,
+                  {"stamp DUKE3D.GRP 829999830", "sync DUKE3D.GRP", "close DUKE3D.GRP"},
+                  ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileChannelsTest, StampIsSetByTheNameTheFolderLists) {
+  Put("duke3d.grp", BytesOf("archive"));
+  folder.stamps_kept = testing::MemoryFolder::StampsKept::ByNameOnly;
+  channels.Open("DUKE3D.GRP", 2, kHere);
+  channels.Close(2, kHere, kFrozen);
+  EXPECT_THAT(system.Log(SystemCall::SetModifiedByName),
+              ElementsAre("stamp-by-name duke3d.grp 829999830"));
+  EXPECT_EQ(folder.Modified("duke3d.grp"), kFrozen);
+}
+
+// --- Short answers ---------------------------------------------------------------
+
+struct ShortAnswerCase {
+  const char* name;
+  std::size_t at_most;
+};
+
+class ShortAnswerTest : public FileChannelsTest,
+                        public ::testing::WithParamInterface<ShortAnswerCase> {};
+
+TEST_P(ShortAnswerTest, ReadAsksForTheRestUntilTheBlockIsWhole) {
+  const std::vector<std::byte> data = Counting(4096);
+  Put("DATA", data);
+  channels.Open("DATA", 1, kHere);
+  channels.Seek(1, 1000, kHere);
+  faults.FailAt(SystemCall::Read, 1, testing::ShortAnswer(GetParam().at_most));
+
+  EXPECT_EQ(channels.Read(1, 1024, kHere),
+            std::vector<std::byte>(data.begin() + 1000, data.begin() + 2024));
+  EXPECT_EQ(channels.Read(1, 1024, kHere),
+            std::vector<std::byte>(data.begin() + 2024, data.begin() + 3048))
+      << "the position is where the whole block ended";
+  const std::size_t at_most = GetParam().at_most;
+  EXPECT_THAT(system.Log(SystemCall::Read),
+              ElementsAre("read DATA 1024 at 1000",
+                          "read DATA " + std::to_string(1024 - at_most) + " at " +
+                              std::to_string(1000 + at_most),
+                          "read DATA 1024 at 2024"))
+      << "one more request for the short answer, none else";
+}
+
+TEST_P(ShortAnswerTest, WriteAsksToWriteTheRestUntilAllIsWritten) {
+  Put("OUT", Counting(10));
+  channels.Open("OUT", 2, kHere);
+  faults.FailAt(SystemCall::Write, 1, testing::ShortAnswer(GetParam().at_most));
+  const std::vector<std::byte> block = Counting(1024);
+
+  channels.Write(2, block, kHere);
+  channels.Write(2, BytesOf("end"), kHere);
+  std::vector<std::byte> expected = block;
+  for (const std::byte byte : BytesOf("end"))
+    expected.push_back(byte);
+  EXPECT_EQ(Contents("OUT"), expected);
+  const std::size_t at_most = GetParam().at_most;
+  EXPECT_THAT(
+      system.Log(SystemCall::Write),
+      ElementsAre("write OUT 1024 at 0",
+                  "write OUT " + std::to_string(1024 - at_most) + " at " + std::to_string(at_most),
+                  "write OUT 3 at 1024"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ShortAnswerTest,
+                         ::testing::Values(ShortAnswerCase{"OneByte", 1},
+                                           ShortAnswerCase{"AllButOneByte", 1023},
+                                           ShortAnswerCase{"HalfABlock", 512}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileChannelsTest, ReadThatStopsShortAtTheEndAsksOnceMoreAndEndsThere) {
+  Put("DATA", Counting(1500));
+  channels.Open("DATA", 1, kHere);
+  EXPECT_EQ(channels.Read(1, 1024, kHere).size(), 1024u);
+  EXPECT_EQ(channels.Read(1, 1024, kHere).size(), 476u);
+  EXPECT_THAT(channels.Read(1, 1024, kHere), IsEmpty());
+  EXPECT_THAT(system.Log(SystemCall::Read),
+              ElementsAre("read DATA 1024 at 0", "read DATA 1024 at 1024", "read DATA 548 at 1500",
+                          "read DATA 1024 at 1500"));
+}
+
+TEST_F(FileChannelsTest, WriteThatPutsNothingWithoutAFailureIsAFullDisk) {
+  channels.Open("OUT", 2, kHere);
+  faults.FailAt(SystemCall::Write, 1, testing::ShortAnswer(0));
+  EXPECT_THAT(FailureOf([&] { channels.Write(2, Counting(100), kHere); }), IsFailure(61));
+  EXPECT_EQ(system.Count(SystemCall::Write), 1) << "no request after one that made no progress";
+}
+
+// --- The claim of a file shared with another folder --------------------------------
+
+TEST_F(FileChannelsTest, ClaimedFileIsRefusedToASecondRunUntilTheFirstEnds) {
+  Put("DUKE3D.GRP", BytesOf("archive"));
+  FileChannels second{system};
+  channels.ClaimOnOpen("DUKE3D.GRP");
+  second.ClaimOnOpen("DUKE3D.GRP");
+
+  channels.Open("DUKE3D.GRP", 1, kHere);
+  channels.Close(1, kHere);
+  channels.Open("duke3d.grp", 2, kHere);  // the same run opens it again
+  channels.Close(2, kHere);
+  EXPECT_EQ(system.Count(SystemCall::ClaimFile), 1) << "claimed once, held to the run's end";
+
+  const auto refused = FailureOf([&] { second.Open("DUKE3D.GRP", 2, kHere); });
+  ASSERT_THAT(refused, IsFailure(70));
+  EXPECT_EQ(refused->detail.system_message, "another run of tileswap is using it");
+  EXPECT_EQ(second.OpenCount(), 0u);
+  EXPECT_EQ(folder.OpenHandles(), 1u) << "the first run's claim alone";
+
+  channels.EndRun();
+  EXPECT_FALSE(folder.FileClaimed("DUKE3D.GRP"));
+  second.Open("DUKE3D.GRP", 2, kHere);
+  EXPECT_TRUE(folder.FileClaimed("DUKE3D.GRP"));
+  second.EndRun();
+  EXPECT_EQ(folder.OpenHandles(), 0u);
+}
+
+TEST_F(FileChannelsTest, OnlyTheFileNamedIsClaimed) {
+  Put("DUKE3D.GRP", BytesOf("archive"));
+  Put("TILESWAP.DA1", BytesOf("imps"));
+  channels.ClaimOnOpen("DUKE3D.GRP");
+  channels.Open("TILESWAP.DA1", 1, kHere);
+  EXPECT_EQ(system.Count(SystemCall::ClaimFile), 0);
+  EXPECT_FALSE(folder.FileClaimed("TILESWAP.DA1"));
+}
+
+// --- A case-blind folder --------------------------------------------------------------
+
+// FAT, exFAT and NTFS take any spelling of a name, and some of their
+// drivers keep a cache per spelling: every request uses the spelling that
+// the folder lists, so that the game reads what was written.
+TEST_F(FileChannelsTest, CaseBlindFolderIsAskedByTheSpellingItLists) {
+  folder.case_blind = true;
+  Put("duke3d.grp", BytesOf("archive"));
+  EXPECT_TRUE(channels.FileExists("DUKE3D.GRP"));
+  channels.Open("DUKE3D.GRP", 2, kHere);
+  channels.Close(2, kHere, kFrozen);
+  EXPECT_THAT(system.Log(SystemCall::Open), ElementsAre("open duke3d.grp ReadWrite"));
+  EXPECT_THAT(system.Log(SystemCall::Probe), ::testing::Each(::testing::EndsWith("duke3d.grp")));
+}
+
 // --- What a failure tells a person ------------------------------------------
 
 // The pieces a case works with.
