@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace tileswap::end_to_end {
 
@@ -13,6 +14,10 @@ Bytes WithRegion(Bytes archive, const Bytes& region) {
   std::copy(region.begin(), region.end(), archive.begin() + kRegionStart);
   return archive;
 }
+
+GameFolder::GameFolder() : owned_(std::in_place), path_(owned_->Path()) {}
+
+GameFolder::GameFolder(std::filesystem::path existing) : path_(std::move(existing)) {}
 
 void GameFolder::Write(const std::string& name, const Bytes& bytes) {
   testing::WriteWholeFile(Path() / name, bytes);

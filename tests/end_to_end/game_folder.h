@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,13 @@ Bytes WithRegion(Bytes archive, const Bytes& region);
 
 class GameFolder {
  public:
-  const std::filesystem::path& Path() const { return folder_.Path(); }
+  // A new temporary folder, removed with everything in it at the end.
+  GameFolder();
+  // The folder `existing`, made elsewhere (on a file system mounted for the
+  // test), left where it is at the end.
+  explicit GameFolder(std::filesystem::path existing);
+
+  const std::filesystem::path& Path() const { return path_; }
 
   void Write(const std::string& name, const Bytes& bytes);
   Bytes Read(const std::string& name) const;
@@ -43,7 +50,8 @@ class GameFolder {
                const std::vector<std::string>& launcher = {}) const;
 
  private:
-  TemporaryFolder folder_;
+  std::optional<TemporaryFolder> owned_;
+  std::filesystem::path path_;
 };
 
 // The plain output of a run: every row, the one that scrolled off included.
