@@ -62,4 +62,14 @@ std::string PlainScreen(const std::vector<std::string>& rows) {
   return text;
 }
 
+::testing::AssertionResult SameBytes(const Bytes& actual, const Bytes& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  if (actual.size() != expected.size()) {
+    return ::testing::AssertionFailure()
+           << actual.size() << " bytes where " << expected.size() << " were expected";
+  }
+  const auto difference = std::ranges::mismatch(actual, expected).in1 - actual.begin();
+  return ::testing::AssertionFailure() << "differs first at byte " << difference;
+}
+
 }  // namespace tileswap::end_to_end

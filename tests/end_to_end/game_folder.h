@@ -2,6 +2,8 @@
 // bytes and times, and what the program left in them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -56,5 +58,9 @@ class GameFolder {
 
 // The plain output of a run: every row, the one that scrolled off included.
 std::string PlainScreen(const std::vector<std::string>& rows);
+
+// Whether a file holds the bytes expected; when not, where it differs
+// first, without printing megabytes.
+::testing::AssertionResult SameBytes(const Bytes& actual, const Bytes& expected);
 
 }  // namespace tileswap::end_to_end

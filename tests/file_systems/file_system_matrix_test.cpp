@@ -38,6 +38,7 @@ using end_to_end::kRegionLength;
 using end_to_end::kRegionStart;
 using end_to_end::PatternBytes;
 using end_to_end::PipedRun;
+using end_to_end::SameBytes;
 using end_to_end::Slice;
 using end_to_end::WithRegion;
 
@@ -190,17 +191,6 @@ Bytes ReadRegion(const std::filesystem::path& path) {
   in.read(reinterpret_cast<char*>(region.data()), static_cast<std::streamsize>(region.size()));
   if (in.gcount() != static_cast<std::streamsize>(region.size())) return {};
   return region;
-}
-
-// Large files compared without printing them: the first difference.
-::testing::AssertionResult SameBytes(const Bytes& actual, const Bytes& expected) {
-  if (actual == expected) return ::testing::AssertionSuccess();
-  if (actual.size() != expected.size()) {
-    return ::testing::AssertionFailure()
-           << actual.size() << " bytes where " << expected.size() << " were expected";
-  }
-  const auto difference = std::ranges::mismatch(actual, expected).in1 - actual.begin();
-  return ::testing::AssertionFailure() << "differs first at byte " << difference;
 }
 
 std::string LastLine(std::string output) {
