@@ -155,19 +155,21 @@ struct GameState {
   }
 };
 
-// The claim of another run of tileswap on the folder, held by the test.
+// The claim of another run of tileswap on the folder, taken by the test.
 class HeldClaim {
  public:
   explicit HeldClaim(const std::filesystem::path& folder)
-      : descriptor_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+      : descriptor_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+        held_(descriptor_ >= 0 && ::flock(descriptor_, LOCK_EX | LOCK_NB) == 0) {}
   ~HeldClaim() { ::close(descriptor_); }
   HeldClaim(const HeldClaim&) = delete;
   HeldClaim& operator=(const HeldClaim&) = delete;
 
-  bool Taken() const { return descriptor_ >= 0 && ::flock(descriptor_, LOCK_EX | LOCK_NB) == 0; }
+  bool Held() const { return held_; }
 
  private:
   int descriptor_;
+  bool held_;
 };
 
 std::string Lowered(std::string text) {
@@ -283,7 +285,7 @@ void RunCase(Volume& volume, const MatrixCase& test) {
       std::optional<HeldClaim> claim;
       if (test.obstacle == Obstacle::ClaimHeldElsewhere) {
         claim.emplace(path);
-        ASSERT_TRUE(claim->Taken());
+        ASSERT_TRUE(claim->Held());
       }
       if (test.obstacle == Obstacle::ReadOnly) volume.MountAgain(true);
       const PipedRun run = folder.Run({step.command});
