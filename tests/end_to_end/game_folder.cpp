@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace tileswap::end_to_end {
 
@@ -13,6 +14,10 @@ Bytes WithRegion(Bytes archive, const Bytes& region) {
   std::copy(region.begin(), region.end(), archive.begin() + kRegionStart);
   return archive;
 }
+
+GameFolder::GameFolder() : owned_(std::in_place), path_(owned_->Path()) {}
+
+GameFolder::GameFolder(std::filesystem::path existing) : path_(std::move(existing)) {}
 
 void GameFolder::Write(const std::string& name, const Bytes& bytes) {
   testing::WriteWholeFile(Path() / name, bytes);
@@ -55,6 +60,16 @@ std::string PlainScreen(const std::vector<std::string>& rows) {
   for (const auto& row : rows)
     text += row + "\n";
   return text;
+}
+
+::testing::AssertionResult SameBytes(const Bytes& actual, const Bytes& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  if (actual.size() != expected.size()) {
+    return ::testing::AssertionFailure()
+           << actual.size() << " bytes where " << expected.size() << " were expected";
+  }
+  const auto difference = std::ranges::mismatch(actual, expected).in1 - actual.begin();
+  return ::testing::AssertionFailure() << "differs first at byte " << difference;
 }
 
 }  // namespace tileswap::end_to_end

@@ -2,8 +2,11 @@
 // bytes and times, and what the program left in them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +31,13 @@ Bytes WithRegion(Bytes archive, const Bytes& region);
 
 class GameFolder {
  public:
-  const std::filesystem::path& Path() const { return folder_.Path(); }
+  // A new temporary folder, removed with everything in it at the end.
+  GameFolder();
+  // The folder `existing`, made elsewhere (on a file system mounted for the
+  // test), left where it is at the end.
+  explicit GameFolder(std::filesystem::path existing);
+
+  const std::filesystem::path& Path() const { return path_; }
 
   void Write(const std::string& name, const Bytes& bytes);
   Bytes Read(const std::string& name) const;
@@ -43,10 +52,15 @@ class GameFolder {
                const std::vector<std::string>& launcher = {}) const;
 
  private:
-  TemporaryFolder folder_;
+  std::optional<TemporaryFolder> owned_;
+  std::filesystem::path path_;
 };
 
 // The plain output of a run: every row, the one that scrolled off included.
 std::string PlainScreen(const std::vector<std::string>& rows);
+
+// Whether a file holds the bytes expected; when not, where it differs
+// first, without printing megabytes.
+::testing::AssertionResult SameBytes(const Bytes& actual, const Bytes& expected);
 
 }  // namespace tileswap::end_to_end

@@ -46,7 +46,8 @@ std::optional<std::string> HeldPlainRun::WhyUnavailable() {
 
 HeldPlainRun::HeldPlainRun(const std::vector<std::string>& arguments,
                            const std::filesystem::path& folder, PlainInput input,
-                           const std::string& read_from, int stop_at_read) {
+                           const std::string& read_from, int stop_at_read,
+                           const std::vector<std::string>& launcher) {
   const std::string log = (trace_folder_.Path() / "trace").string();
   // The path as strace resolves it, so that it has nothing to say about it.
   const std::string counted = std::filesystem::canonical(folder / read_from).string();
@@ -60,6 +61,7 @@ HeldPlainRun::HeldPlainRun(const std::vector<std::string>& arguments,
                                     "-e",           "trace=pread64",
                                     "-e",           injection,
                                     "--",           kProgram.string()};
+  texts.insert(texts.end() - 1, launcher.begin(), launcher.end());
   texts.insert(texts.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& text : texts)

@@ -29,9 +29,12 @@ class HeldPlainRun {
 
   // Starts the program under strace, which stops it at its
   // `stop_at_read`-th pread64 (1-based) of the file `read_from` in `folder`
-  // (reads of other files, such as a sanitizer's, do not count).
+  // (reads of other files, such as a sanitizer's, do not count). A
+  // `launcher` (a full path and its arguments) runs the program for
+  // strace, e.g. to run it as another user.
   HeldPlainRun(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
-               PlainInput input, const std::string& read_from, int stop_at_read);
+               PlainInput input, const std::string& read_from, int stop_at_read,
+               const std::vector<std::string>& launcher = {});
   // Kills the run if it still goes on.
   ~HeldPlainRun();
   HeldPlainRun(const HeldPlainRun&) = delete;

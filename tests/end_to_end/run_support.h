@@ -29,6 +29,11 @@ std::vector<std::string> UsageRows(bool unknown_command);
 // The rows from row 8 for an operation's own lines followed by the closing.
 std::vector<std::string> OperationRows(const std::vector<std::string>& lines);
 
+// A launcher that runs the program as the unprivileged user nobody: root,
+// which the tests may run as, ignores the modes of files and folders.
+inline const std::vector<std::string> kAsNobody = {"/usr/bin/setpriv", "--reuid=65534",
+                                                   "--regid=65534", "--clear-groups", "--"};
+
 // A program run with its standard output and its standard error two
 // pipes of their own.
 struct PipedRun {
