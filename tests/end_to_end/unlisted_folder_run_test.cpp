@@ -1,7 +1,7 @@
 // A game folder that may be written and searched but not listed (mode 333,
 // as a drop folder is), used by a user who is not root: the add and the
 // restore work as anywhere else, and a second run beside a first one held
-// in its copy still ends with 70.
+// in its copy touches nothing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,12 +19,6 @@ namespace {
 // The read of the archive at which the first run is held.
 constexpr int kHeldAtRead = 50;
 constexpr uid_t kNobody = 65534;
-
-std::string LastLine(std::string output) {
-  while (!output.empty() && output.back() == '\n')
-    output.pop_back();
-  return output.substr(output.rfind('\n') + 1);
-}
 
 class UnlistedFolder : public ::testing::Test {
  protected:
@@ -65,24 +59,44 @@ TEST_F(UnlistedFolder, AddAndRestoreSucceed) {
             (std::vector<std::string>{"DUKE3D.GRP", "TILESWAP.DA1", "TILESWAP.DA2"}));
 }
 
-TEST_F(UnlistedFolder, ASecondRunBesideAHeldOneEndsWithSeventyAndTouchesNothing) {
+// Such a folder cannot be opened to be locked, so the runs keep apart by
+// the claim of the archive alone, taken when a run opens it: a second run
+// that would open it gets 70. A restore beside an add that is still making
+// the backup finds no backup, says so and touches nothing.
+struct BesideCase {
+  const char* name;
+  const char* held_reading;  // the file whose read holds the first run
+  const char* command;       // the second run's
+  int status;
+  const char* line;  // a line the second run shows
+};
+
+void PrintTo(const BesideCase& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class UnlistedFolderBeside : public UnlistedFolder,
+                             public ::testing::WithParamInterface<BesideCase> {};
+
+TEST_P(UnlistedFolderBeside, ASecondRunBesideAHeldOneTouchesNothing) {
+  const BesideCase& test = GetParam();
   if (const auto why = HeldPlainRun::WhyUnavailable()) GTEST_SKIP() << *why;
-  HeldPlainRun first({"A"}, folder.Path(), PlainInput::Nothing, "DUKE3D.GRP", kHeldAtRead,
+  HeldPlainRun first({"A"}, folder.Path(), PlainInput::Nothing, test.held_reading, kHeldAtRead,
                      kAsNobody);
   ASSERT_TRUE(first.OutputWhenStopped()) << "the first run ended before its hold:\n"
                                          << first.Finish().output;
 
-  for (const char* command : {"A", "R"}) {
-    SCOPED_TRACE(command);
-    const std::vector<std::string> names = folder.Names();
-    const Bytes partial = folder.Read("TILESWAP.DA2.partial");
-    const PipedRun second = folder.Run({command}, kAsNobody);
-    EXPECT_EQ(second.status, 3) << second.output;
-    EXPECT_EQ(LastLine(second.output).rfind("Error 70 at pgm-ctr: ", 0), 0u) << second.output;
-    EXPECT_EQ(second.errors.rfind("tileswap: error 70 ", 0), 0u) << second.errors;
-    EXPECT_EQ(folder.Names(), names);
-    EXPECT_TRUE(SameBytes(folder.Read("DUKE3D.GRP"), archive));
-    EXPECT_TRUE(SameBytes(folder.Read("TILESWAP.DA2.partial"), partial)) << "the first run's copy";
+  const std::vector<std::string> names = folder.Names();
+  std::vector<Bytes> contents;
+  for (const std::string& name : names)
+    contents.push_back(folder.Read(name));
+  const PipedRun second = folder.Run({test.command}, kAsNobody);
+  EXPECT_EQ(second.status, test.status) << second.output << second.errors;
+  EXPECT_NE(second.output.find(std::string("\n") + test.line + "\n"), std::string::npos)
+      << second.output;
+  EXPECT_EQ(folder.Names(), names);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_TRUE(SameBytes(folder.Read(names[i]), contents[i])) << names[i];
   }
 
   first.Continue();
@@ -92,6 +106,17 @@ TEST_F(UnlistedFolder, ASecondRunBesideAHeldOneEndsWithSeventyAndTouchesNothing)
   EXPECT_TRUE(SameBytes(folder.Read("TILESWAP.DA2"), Slice(archive, kRegionStart, kRegionEnd)));
   EXPECT_EQ(folder.Modified("DUKE3D.GRP"), testing::FrozenLocalInstant());
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, UnlistedFolderBeside,
+                         ::testing::Values(BesideCase{"AddBesideTheBackupStage", "DUKE3D.GRP", "A",
+                                                      3, "Error 70 at pgm-ctr: 301"},
+                                           BesideCase{"RestoreBesideTheBackupStage", "DUKE3D.GRP",
+                                                      "R", 1, "The TROOPER could NOT be restored."},
+                                           BesideCase{"AddBesideTheWriteStage", "TILESWAP.DA1", "A",
+                                                      3, "Error 70 at pgm-ctr: 312"},
+                                           BesideCase{"RestoreBesideTheWriteStage", "TILESWAP.DA1",
+                                                      "R", 3, "Error 70 at pgm-ctr: 402"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tileswap::end_to_end

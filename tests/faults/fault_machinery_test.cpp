@@ -58,7 +58,7 @@ TEST_P(CrashModel, KeepsWhatWasSyncedAndWhatTheModelKeeps) {
   ASSERT_TRUE(folder.Close(*file).ok());
   ASSERT_TRUE(folder.Rename("TEMP", "NEW").ok());
   if (test.sync_folder) {
-    ASSERT_TRUE(folder.SyncFolder().ok());
+    ASSERT_TRUE(folder.SyncFolder("NEW").ok());
   }
 
   folder.Crash(test.keeps);

@@ -154,9 +154,9 @@ Status ForwardingFileSystem::Remove(const std::string& name) {
   return target_.Remove(name);
 }
 
-Status ForwardingFileSystem::SyncFolder() {
+Status ForwardingFileSystem::SyncFolder(const std::string& entry) {
   if (auto failure = Failure({.call = SystemCall::SyncFolder})) return *failure;
-  return target_.SyncFolder();
+  return target_.SyncFolder(entry);
 }
 
 Result<files::FileHandle> ForwardingFileSystem::ClaimFolder() {

@@ -73,7 +73,7 @@ class ForwardingFileSystem : public files::FileSystem {
   files::Status Close(files::FileHandle file) final;
   files::Status Rename(const std::string& from, const std::string& to) final;
   files::Status Remove(const std::string& name) final;
-  files::Status SyncFolder() final;
+  files::Status SyncFolder(const std::string& entry) final;
   files::Result<files::FileHandle> ClaimFolder() final;
   files::Result<files::FileHandle> ClaimFile(files::FileHandle file) final;
 

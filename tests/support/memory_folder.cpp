@@ -257,7 +257,7 @@ Status MemoryFolder::Remove(const std::string& name) {
   return {};
 }
 
-Status MemoryFolder::SyncFolder() {
+Status MemoryFolder::SyncFolder(const std::string&) {
   synced_names_ = names_;
   return {};
 }

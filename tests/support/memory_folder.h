@@ -104,7 +104,7 @@ class MemoryFolder final : public files::FileSystem {
   files::Status Close(files::FileHandle file) override;
   files::Status Rename(const std::string& from, const std::string& to) override;
   files::Status Remove(const std::string& name) override;
-  files::Status SyncFolder() override;
+  files::Status SyncFolder(const std::string& entry) override;
   files::Result<files::FileHandle> ClaimFolder() override;
   files::Result<files::FileHandle> ClaimFile(files::FileHandle file) override;
 

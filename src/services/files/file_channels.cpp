@@ -303,10 +303,13 @@ Status FileChannels::PutInPlace(const Channel& channel) {
   // copy of bytes that are gone elsewhere. It stays, this one goes. The
   // look finds it in any spelling; the rename itself refuses the exact
   // name, so one that appears after the look is kept as well.
+  // A folder that may not be listed (a drop folder) shows the exact name
+  // alone, which the rename guards by itself.
   const Result<FoundFile> existing = FindOrdinaryFile(system_, final_name);
   if (existing.ok() && existing->entry) return system_.Remove(channel.file_name);
-  Status renamed =
-      existing.ok() ? system_.Rename(channel.file_name, final_name) : Status(existing.error());
+  const bool unlisted = !existing.ok() && existing.error().number == error::kAccessDenied;
+  Status renamed = existing.ok() || unlisted ? system_.Rename(channel.file_name, final_name)
+                                             : Status(existing.error());
   // Taken since the look, by a file: kept as the look would have kept it.
   // Taken by an entry that is no file (a folder, a dangling link): that is
   // no backup, and never replaced either, so the close fails.
@@ -318,7 +321,7 @@ Status FileChannels::PutInPlace(const Channel& channel) {
     (void)system_.Remove(channel.file_name);
     return renamed;
   }
-  return system_.SyncFolder();
+  return system_.SyncFolder(final_name);
 }
 
 void FileChannels::Discard(const Channel& channel) {

@@ -29,8 +29,8 @@ std::optional<std::string> ChannelFileName(std::string_view name) {
 Result<FoundFile> FindOrdinaryFile(FileSystem& system, const std::string& name) {
   auto listing = system.ListFolder();
   if (!listing.ok()) {
-    // A folder that may be searched but not listed: the exact spelling is
-    // all that can be looked at.
+    // A folder that may be searched but not listed (a drop folder): the
+    // exact spelling is all that can be looked at.
     if (system.Probe(name) == EntryKind::OrdinaryFile) return FoundFile{name};
     return listing.error();
   }

@@ -74,8 +74,11 @@ class FileSystem {
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
   // Removes the entry `name` (a link itself, not what it points to).
   virtual Status Remove(const std::string& name) = 0;
-  // Waits until the current folder's entries (a rename) are on the disk.
-  virtual Status SyncFolder() = 0;
+  // Waits until the current folder's entries are on the disk, `entry` (the
+  // new name of a rename) among them. Where the folder cannot be opened to
+  // be synced (it may be searched but not listed), the file system that
+  // holds `entry` is synced as a whole.
+  virtual Status SyncFolder(const std::string& entry) = 0;
   // Claims the current folder for this run alone: error 70 while another
   // claim on it is held, by this process or another. The claim is given
   // back by Close of the handle, and by the death of the process, so it

@@ -237,7 +237,7 @@ TEST_P(FileSystemContract, SyncKeepsWhatWasWritten) {
   ASSERT_TRUE(System().WriteAt(*created, BytesOf("synced"), 0).ok());
   EXPECT_TRUE(System().Sync(*created).ok());
   EXPECT_TRUE(System().Close(*created).ok());
-  EXPECT_TRUE(System().SyncFolder().ok());
+  EXPECT_TRUE(System().SyncFolder("DATA").ok());
   EXPECT_EQ(folder->Contents("DATA"), BytesOf("synced"));
 }
 
@@ -338,7 +338,7 @@ TEST_P(FileSystemContract, AClaimHindersNoRequestOfItsOwnRun) {
   ASSERT_TRUE(made.ok());
   EXPECT_TRUE(System().Close(*made).ok());
   EXPECT_TRUE(System().Rename("STAGED", "FINAL").ok());
-  EXPECT_TRUE(System().SyncFolder().ok());
+  EXPECT_TRUE(System().SyncFolder("FINAL").ok());
   EXPECT_TRUE(System().Remove("FINAL").ok());
   EXPECT_THAT(*System().ListFolder(), ElementsAre("DATA"));
   EXPECT_TRUE(System().Close(*claim).ok());

@@ -170,8 +170,9 @@ class PosixFileSystem final : public FileSystem {
     return StatusOf(unlink(name.c_str()), SystemCall::Remove);
   }
 
-  Status SyncFolder() override {
+  Status SyncFolder(const std::string& entry) override {
     const int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0 && errno == EACCES) return SyncFileSystemOf(entry);
     if (folder < 0) return LastSystemError(SystemCall::SyncFolder);
     Status synced;
     // A file system that cannot sync a folder says EINVAL; the rename then
@@ -209,6 +210,17 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
+  // A folder that may not be read cannot be opened to be synced: the whole
+  // file system of `entry` is, which takes its entries with it.
+  static Status SyncFileSystemOf(const std::string& entry) {
+    const int file = open(entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (file < 0) return LastSystemError(SystemCall::SyncFolder);
+    Status synced;
+    if (syncfs(file) != 0) synced = LastSystemError(SystemCall::SyncFolder);
+    close(file);
+    return synced;
+  }
+
   // `descriptor` locked for the run, or the failure of `call` (the
   // descriptor closed then). flock's locks belong to the open file, so a
   // second claim of this very process is refused as well; fcntl's belong

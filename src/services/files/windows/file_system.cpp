@@ -290,7 +290,7 @@ class WindowsFileSystem final : public FileSystem {
     return StatusOf(DeleteFileW(Wide(name).c_str()), SystemCall::Remove);
   }
 
-  Status SyncFolder() override {
+  Status SyncFolder(const std::string&) override {
     // The only change of the folder's entries is a rename, written through.
     return {};
   }
