@@ -67,15 +67,62 @@ void ShowClosing(console::TextConsole& console) {
   console.WaitKey();  // the key itself is of no interest
 }
 
-void EndRun(console::TextConsole& console, files::FileChannels& files) {
-  files.EndRun();
-  console.Finish();
+void EndRun(console::TextConsole& console, files::FileChannels& files) noexcept {
+  // Each part on its own: whatever fails in one, the other still happens.
+  try {
+    files.EndRun();
+  } catch (...) {
+    // The files' end passes its failures over; nothing more can be done.
+  }
+  try {
+    console.Finish();
+  } catch (...) {
+    // A display that cannot finish is given back by its platform.
+  }
 }
+
+namespace {
+
+// Runs EndRun however the run's scope is left: its normal end, a failure, a
+// stop request, or any exception at all.
+class EndOfRun {
+ public:
+  EndOfRun(console::TextConsole& console, files::FileChannels& files)
+      : console_(console), files_(files) {}
+  ~EndOfRun() { EndRun(console_, files_); }
+  EndOfRun(const EndOfRun&) = delete;
+  EndOfRun& operator=(const EndOfRun&) = delete;
+
+ private:
+  console::TextConsole& console_;
+  files::FileChannels& files_;
+};
+
+// The report of `failure`, and the line for standard error when it is
+// wanted; each as far as memory allows, neither able to keep the run from
+// its end.
+void Report(console::TextConsole& console, const ServiceFailure& failure,
+            std::string* error_line) noexcept {
+  try {
+    WriteFatalReport(console, failure);
+  } catch (...) {
+    // The screen stays as it is; the status still tells of the failure.
+  }
+  if (error_line == nullptr) return;
+  try {
+    *error_line = ErrorLine(failure);
+  } catch (...) {
+    error_line->clear();
+  }
+}
+
+}  // namespace
 
 ExitStatus Run(console::TextConsole& console, files::FileChannels& files,
                std::string_view command_tail, std::string& error_line) {
-  ExitStatus status = ExitStatus::Done;
+  const EndOfRun end(console, files);
   try {
+    ExitStatus status = ExitStatus::Done;
     ShowTitle(console);
     switch (SelectCommand(command_tail)) {
       case CommandChoice::Add:
@@ -94,21 +141,22 @@ ExitStatus Run(console::TextConsole& console, files::FileChannels& files,
         break;
     }
     ShowClosing(console);
+    return status;
   } catch (const ServiceFailure& failure) {
-    WriteFatalReport(console, failure);
-    error_line = ErrorLine(failure);
-    status = ExitStatus::Fatal;
+    Report(console, failure, &error_line);
   } catch (const StopRequested&) {
-    status = ExitStatus::Stopped;
+    return ExitStatus::Stopped;
   } catch (const std::bad_alloc&) {
     // Memory ran out outside any service call that could name its place
     // (the file channels report it at their call site): the report without
     // a location, and the same end as every failure.
-    WriteFatalReport(console, ServiceFailure{error::kOutOfMemory, CallSite{0}});
-    status = ExitStatus::Fatal;
+    Report(console, ServiceFailure{error::kOutOfMemory, CallSite{0}}, nullptr);
+  } catch (...) {
+    // A failure of no known kind, a failure without a code: the report of
+    // that, and the same end as every failure.
+    Report(console, ServiceFailure{error::kInvalidRequest, CallSite{0}}, nullptr);
   }
-  EndRun(console, files);
-  return status;
+  return ExitStatus::Fatal;
 }
 
 ExitStatus Run(console::TextConsole& console, files::FileChannels& files,

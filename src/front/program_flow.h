@@ -22,7 +22,8 @@ enum class ExitStatus : int {
   Stopped = 130,       // the user's stop request
 };
 
-// The whole run for `command_tail`; ends every way out through EndRun.
+// The whole run for `command_tail`; ends every way out through EndRun,
+// whatever ends it, and throws nothing.
 // After a failure `error_line` holds the line for standard error
 // (ErrorLine), to be written once the terminal is given back; otherwise it
 // is left as it was.
@@ -36,8 +37,9 @@ void ShowTitle(console::TextConsole& console);
 void ShowUsage(console::TextConsole& console);
 // The closing lines and the wait for one key.
 void ShowClosing(console::TextConsole& console);
-// Closes every channel still open and leaves the screen as it stands.
-void EndRun(console::TextConsole& console, files::FileChannels& files);
+// Closes every channel still open, gives back the claims and leaves the
+// screen as it stands; what fails on the way is passed over.
+void EndRun(console::TextConsole& console, files::FileChannels& files) noexcept;
 
 // The title row, one screen row of 80 characters: the name and a notice in
 // columns 1-75, "V" and the version in columns 76-79, a blank in column 80.

@@ -202,7 +202,7 @@ TEST(ErrorLineStop, AStopRequestWritesNothingOnStandardError) {
                                 testing::ErrorOutput::Apart);
   ASSERT_TRUE(terminal.WaitForText("Press a key..."));
   terminal.Signal(SIGINT);
-  EXPECT_EQ(terminal.WaitForExit(), 130);
+  EXPECT_EQ(terminal.WaitForExit(), -SIGINT);
   EXPECT_EQ(terminal.ReadAllErrors(), "");
 }
 

@@ -90,14 +90,14 @@ std::string LastLine(const std::string& output) {
   return text.substr(text.rfind('\n') + 1);
 }
 
-TEST(StopSignalRun, DuringAnAddEndsWith130LosesNothingAndGivesTheTerminalBack) {
+TEST(StopSignalRun, DuringAnAddEndsByItsSignalLosesNothingAndGivesTheTerminalBack) {
   GameFolder folder;
   const GameFiles& files = Game();
   files.PutInto(folder);
   tileswap::testing::PtyTerminal terminal(kProgram, {"A"}, folder.Path());
   ASSERT_TRUE(terminal.WaitForText("Saving TROOPER bitmap data into TILESWAP.DA2"));
   terminal.Signal(SIGINT);
-  EXPECT_EQ(terminal.WaitForExit(), 130);
+  EXPECT_EQ(terminal.WaitForExit(), -SIGINT);
   EXPECT_TRUE(
       tileswap::testing::SameSettings(terminal.SettingsNow(), terminal.SettingsBeforeStart()));
   EXPECT_TRUE(terminal.Screen().CursorVisible());

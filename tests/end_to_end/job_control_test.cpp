@@ -340,7 +340,7 @@ TEST(ShellRow, AfterAStopRequestInsideABarIsTheRowBelowIt) {
   // next dot.
   TracedRun run(add.folder.Path(), {"A"}, {"pread64:signal=SIGINT:when=100"});
   PtyTerminal& terminal = run.Terminal();
-  EXPECT_EQ(terminal.WaitForExit(), 130);
+  EXPECT_EQ(terminal.WaitForExit(), -SIGINT);
   const int row = RowShowing(terminal.Screen(), "[.");
   const std::string bar = terminal.Screen().RowText(row);
   const std::size_t dots = bar.find_first_not_of('.', 1) - 1;

@@ -123,11 +123,14 @@ INSTANTIATE_TEST_SUITE_P(
         WaitEnding{"LoneEscape", [](PtyTerminal& terminal) { terminal.Send("\x1b"); }, 0},
         WaitEnding{"CtrlCIsAKey", [](PtyTerminal& terminal) { terminal.Send("\x03"); }, 0},
         WaitEnding{"CtrlZIsAKey", [](PtyTerminal& terminal) { terminal.Send("\x1a"); }, 0},
-        WaitEnding{"CtrlBackslashStops", [](PtyTerminal& terminal) { terminal.Send("\x1c"); }, 130},
+        // A stop request ends the run by its own signal, once the terminal
+        // is given back.
+        WaitEnding{"CtrlBackslashStops", [](PtyTerminal& terminal) { terminal.Send("\x1c"); },
+                   -SIGQUIT},
         WaitEnding{"TerminateSignalStops", [](PtyTerminal& terminal) { terminal.Signal(SIGTERM); },
-                   130},
+                   -SIGTERM},
         WaitEnding{"HangUpSignalStops", [](PtyTerminal& terminal) { terminal.Signal(SIGHUP); },
-                   130}),
+                   -SIGHUP}),
     [](const ::testing::TestParamInfo<WaitEnding>& info) { return std::string(info.param.name); });
 
 TEST(TerminalRun, TheKeyboardIsRawWhileTheProgramRuns) {

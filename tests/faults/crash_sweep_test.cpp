@@ -17,7 +17,6 @@ namespace tileswap::faults {
 namespace {
 
 using testing::CrashKeeps;
-using testing::SimulatedCrash;
 
 // What the disk kept of what was not synced when the machine stopped.
 struct CrashModel {
@@ -71,13 +70,8 @@ TEST_P(CrashSweep, EveryCrashPointLeavesTheOriginalRecoverable) {
       FaultInjector crash(stopped);
       crash.CrashAt(n);
       InProcessRun run(crash);
-      bool crashed = false;
-      try {
-        run.Run(game.command);
-      } catch (const SimulatedCrash&) {
-        crashed = true;
-      }
-      if (!crashed) {
+      run.Run(game.command);
+      if (!crash.Crashed()) {
         problems.Add("request " + std::to_string(n), ::testing::AssertionFailure()
                                                          << "the run never got there");
         continue;

@@ -165,7 +165,9 @@ TEST(FaultInjector, StopsTheMachineBeforeTheChosenRequest) {
   faults.CrashAt(2);
   ASSERT_TRUE(faults.CreateExclusive("A").ok());
   EXPECT_THROW(faults.Rename("A", "B"), testing::SimulatedCrash);
-  EXPECT_TRUE(folder.Has("A")) << "the request was never made";
+  EXPECT_THROW(faults.Remove("A"), testing::SimulatedCrash) << "nor any after it";
+  EXPECT_TRUE(faults.Crashed());
+  EXPECT_TRUE(folder.Has("A")) << "the requests were never made";
 }
 
 TEST(RequestRecorder, TellsEachRequestWithTheFileItConcerns) {

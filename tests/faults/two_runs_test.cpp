@@ -154,7 +154,8 @@ TEST(TwoRuns, AClaimDiesWithItsRun) {
     // In the middle of the backup copy, with the temporary file half full.
     crash.CrashAt(300);
     InProcessRun run(crash);
-    EXPECT_THROW(run.Run(game.command), testing::SimulatedCrash);
+    run.Run(game.command);
+    EXPECT_TRUE(crash.Crashed());
     ASSERT_TRUE(folder.Claimed());
   }
   folder.Crash(testing::KilledProcess());

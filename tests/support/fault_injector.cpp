@@ -30,7 +30,7 @@ void FaultInjector::OutOfMemoryAt(int nth) {
 std::optional<Fault> FaultInjector::Admit(const Request& request) {
   const int number = ++count_;
   const int of_its_kind = ++count_by_call_[request.call];
-  if (number == crash_at_) throw SimulatedCrash{};
+  if (crash_at_ > 0 && number >= crash_at_) throw SimulatedCrash{};
   if (number == out_of_memory_at_) {
     faulted_request_ = number;
     throw std::bad_alloc();

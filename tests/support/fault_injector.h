@@ -13,9 +13,10 @@
 
 namespace tileswap::testing {
 
-// The machine stopped in the middle of the run. Nothing in the program
-// catches it, so the run ends without its end-of-run cleanup, as when the
-// process is killed or the power goes.
+// The machine stopped in the middle of the run, as when the process is
+// killed or the power goes. The run's end catches it as it catches any
+// exception, but the machine is gone by then: every later request throws
+// it too, and none reaches the disk.
 struct SimulatedCrash {};
 
 class FaultInjector final : public ForwardingFileSystem {
@@ -30,6 +31,7 @@ class FaultInjector final : public ForwardingFileSystem {
   void FailFrom(int nth, Fault fault);
   // The machine stops just before the `nth` request is made.
   void CrashAt(int nth);
+  bool Crashed() const { return crash_at_ > 0 && count_ >= crash_at_; }
   // Memory runs out just as the `nth` request is made: it throws
   // std::bad_alloc, as the system's side of a request that needs memory does.
   void OutOfMemoryAt(int nth);

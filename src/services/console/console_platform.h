@@ -15,6 +15,11 @@ inline constexpr int kConsoleColumns = 80;
 // The console's rows when the display reports none, or there is no display.
 inline constexpr int kRowsWhenUnreported = 25;
 
+// Before anything else of the program: each of the standard streams that
+// is closed gets the null device (reading for input, writing for output),
+// so that no file the run opens can take its place and receive the screen.
+void SecureStandardStreams();
+
 class ConsolePlatform {
  public:
   // Takes over standard input and output for the run: raw keyboard, hidden
@@ -33,6 +38,15 @@ class ConsolePlatform {
   virtual Keyboard& GetKeyboard() = 0;
   // The stop-request flag, set asynchronously when the user asks to stop.
   virtual std::atomic<bool>& StopPending() = 0;
+  // The signal that asked for the stop, on a system that stops programs by
+  // signals; 0 when none did.
+  virtual int StopSignal() const = 0;
 };
+
+// Ends the process as a program stopped by `stop_signal` ends, once the
+// console is given back: by the signal itself, with its default action
+// (and no core file), so that a calling shell sees how it ended. Returns
+// where the platform has no such signal; the caller then exits with 130.
+void ExitAsStopped(int stop_signal);
 
 }  // namespace tileswap::console

@@ -324,10 +324,19 @@ Status FileChannels::PutInPlace(const Channel& channel) {
   return system_.SyncFolder(final_name);
 }
 
-void FileChannels::Discard(const Channel& channel) {
-  (void)system_.Close(channel.handle);
-  (void)system_.Remove(channel.file_name);
+namespace {
+
+// Runs one step of the run's end: whatever it throws, the next step runs.
+template <typename Step>
+void Attempt(Step step) noexcept {
+  try {
+    step();
+  } catch (...) {
+    // Passed over, as every failure at the run's end is.
+  }
 }
+
+}  // namespace
 
 void FileChannels::Close(int channel, CallSite location, std::optional<std::time_t> stamp) {
   Serve(location, [&] {
@@ -340,19 +349,23 @@ void FileChannels::Close(int channel, CallSite location, std::optional<std::time
   });
 }
 
-void FileChannels::EndRun() {
+void FileChannels::EndRun() noexcept {
   const auto still_open = std::exchange(channels_, {});
   for (const auto& [number, channel] : still_open) {
     if (channel.staged_as) {
-      Discard(channel);
+      Attempt([&] { (void)system_.Close(channel.handle); });
+      Attempt([&] { (void)system_.Remove(channel.file_name); });
     } else {
-      (void)Finish(channel, std::nullopt);
+      Attempt([&] { (void)Finish(channel, std::nullopt); });
     }
   }
   // Last, so that no other run comes in while a staged file is removed.
-  for (const auto& [name, claim] : std::exchange(file_claims_, {}))
-    (void)system_.Close(claim);
-  if (const auto claim = std::exchange(claim_, std::nullopt)) (void)system_.Close(*claim);
+  for (const auto& [name, claim] : std::exchange(file_claims_, {})) {
+    Attempt([&] { (void)system_.Close(claim); });
+  }
+  if (const auto claim = std::exchange(claim_, std::nullopt)) {
+    Attempt([&] { (void)system_.Close(*claim); });
+  }
 }
 
 }  // namespace tileswap::files

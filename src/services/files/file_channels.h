@@ -77,9 +77,9 @@ class FileChannels {
   void Close(int channel, CallSite location, std::optional<std::time_t> stamp = std::nullopt);
 
   // Closes every channel still open as Close does, staged files excepted
-  // (they are removed), then gives back the claims; failures are passed
-  // over.
-  void EndRun();
+  // (they are removed), then gives back the claims. Failures, and anything
+  // a step throws, are passed over: every step is tried.
+  void EndRun() noexcept;
 
   // The number of channels open now.
   std::size_t OpenCount() const { return channels_.size(); }
@@ -134,8 +134,6 @@ class FileChannels {
   // (and the `staged` file removed) before the failure goes on.
   template <typename Action>
   void Keep(FileHandle handle, Action action, const std::string* staged = nullptr);
-  // A staged file that never reached its Close: closed and removed.
-  void Discard(const Channel& channel);
 
   FileSystem& system_;
   std::map<int, Channel> channels_;

@@ -64,6 +64,7 @@ class PosixConsolePlatform final : public ConsolePlatform {
     return keyboard_;
   }
   std::atomic<bool>& StopPending() override { return signals_.StopPending(); }
+  int StopSignal() const override { return signals_.FirstSignal(); }
 
  private:
   std::unique_ptr<Display> ChosenDisplay() {

@@ -21,8 +21,10 @@ class StopSignals {
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
-  // Set by the handlers, which do nothing else.
+  // Set by the handlers, which do nothing else but note the first signal.
   std::atomic<bool>& StopPending();
+  // The first stop signal that came; 0 while none did.
+  int FirstSignal() const;
   // The signals that end a key wait: those whose handlers set the flag.
   const sigset_t& Wake() const { return wake_; }
 

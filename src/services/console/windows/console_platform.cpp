@@ -69,6 +69,8 @@ class WindowsConsolePlatform final : public ConsolePlatform {
   Display& GetDisplay() override { return *display_; }
   Keyboard& GetKeyboard() override { return *keyboard_; }
   std::atomic<bool>& StopPending() override { return signals_.StopPending(); }
+  // Ctrl+Break is no signal that a process ends by.
+  int StopSignal() const override { return 0; }
 
  private:
   // Declared first, given back last: the handler stays until the console
@@ -90,6 +92,15 @@ class WindowsConsolePlatform final : public ConsolePlatform {
 
 std::unique_ptr<ConsolePlatform> ConsolePlatform::Start() {
   return std::make_unique<WindowsConsolePlatform>();
+}
+
+void SecureStandardStreams() {
+  // A handle the process was started without is no handle of a file the
+  // run opens later: writes to it fail, and the run goes on without them.
+}
+
+void ExitAsStopped(int) {
+  // The caller exits with 130, as a stopped console program does.
 }
 
 }  // namespace tileswap::console
