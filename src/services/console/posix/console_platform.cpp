@@ -47,13 +47,31 @@ class PosixConsolePlatform final : public ConsolePlatform {
       : terminal_(TerminalBehind(STDOUT_FILENO)),
         choice_(ChooseConsole(FactsOfThisRun(terminal_))),
         raw_mode_(choice_.keys == KeySource::Terminal ? STDIN_FILENO : kNoDescriptor),
-        input_(STDIN_FILENO, raw_mode_.Active(), signals_.Wake()),
-        keyboard_(input_, raw_mode_.Active() ? ByteKeyboard::Keys::FromSequences
-                                             : ByteKeyboard::Keys::OnePerByte),
+        input_(STDIN_FILENO, raw_mode_.IsTerminal(), signals_.Wake()),
+        keyboard_(input_, raw_mode_.IsTerminal() ? ByteKeyboard::Keys::FromSequences
+                                                 : ByteKeyboard::Keys::OnePerByte),
         sink_(STDOUT_FILENO),
-        rows_(choice_.rows),
-        display_(ChosenDisplay()) {
-    WatchTheTerminal();
+        rows_(choice_.rows) {
+    // The handlers stand before the terminal is taken, and until it is
+    // given back, so that a stop in between never leaves it raw.
+    if (raw_mode_.IsTerminal() || terminal_) {
+      handover_.emplace(raw_mode_, terminal_ ? STDOUT_FILENO : -1,
+                        terminal_ && choice_.rendering != Rendering::Plain, signals_.StopPending());
+      handover_->TakeTerminal();
+      if (terminal_) sink_.GuardWrites(*handover_);
+    }
+    display_ = ChosenDisplay();
+    if (ansi_ != nullptr) {
+      ansi_->Watch(*handover_);
+      input_.AlsoWakeFor(handover_->Wake(), handover_->RedrawPending());
+    }
+  }
+
+  ~PosixConsolePlatform() override {
+    // The display first (it gives the terminal its colours and cursor back
+    // if the run did not), then the settings; the handlers go last.
+    display_.reset();
+    if (handover_) handover_->GiveTerminalBack();
   }
 
   int Columns() const override { return kConsoleColumns; }
@@ -76,33 +94,21 @@ class PosixConsolePlatform final : public ConsolePlatform {
     return ansi;
   }
 
-  // Job control and resizes: the terminal is given back at a stop and
-  // taken again, and drawn again, after it.
-  void WatchTheTerminal() {
-    if (!raw_mode_.Active() && ansi_ == nullptr) return;
-    handover_.emplace(raw_mode_, ansi_ != nullptr ? STDOUT_FILENO : -1);
-    if (ansi_ == nullptr) return;
-    ansi_->Watch(*handover_);
-    input_.AlsoWakeFor(handover_->Wake(), handover_->RedrawPending());
-    sink_.HoldDuringWrites(handover_->Writers());
-  }
-
-  // Declared first, given back last: the handlers stay until the terminal
-  // is restored.
+  // Declared first, given back last: the stop request is heard throughout.
   StopSignals signals_;
   std::optional<TerminalFacts> terminal_;  // behind standard output
   ConsoleChoice choice_;
   RawInputMode raw_mode_;
-  // Gone before the terminal's settings are given back.
-  std::optional<TerminalHandover> handover_;
   InputByteSource input_;
   ByteKeyboard keyboard_;
   NoKeyboard no_keys_;
   OutputSink sink_;
   int rows_;
-  // The display, when it draws on a terminal (set before display_ is).
+  // Job control and resizes, where a terminal is the keyboard or the
+  // screen.
+  std::optional<TerminalHandover> handover_;
+  // The display, when it draws on a terminal.
   AnsiDisplay* ansi_ = nullptr;
-  // Gone first: its destructor gives the terminal back if the run did not.
   std::unique_ptr<Display> display_;
 };
 

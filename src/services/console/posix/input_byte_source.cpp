@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "services/console/posix/terminal_device.h"
+
 namespace tileswap::console {
 
 void InputByteSource::AlsoWakeFor(const sigset_t& signals, const std::atomic<bool>& flag) {
@@ -67,7 +69,11 @@ ByteSource::Read InputByteSource::ReadByte() {
 }
 
 void InputByteSource::DiscardWaiting() {
-  if (terminal_) ::tcflush(fd_, TCIFLUSH);
+  // The keys of a terminal that is the run's: in the background they are
+  // the foreground job's.
+  if (!terminal_ || !InForeground(fd_)) return;
+  const JobStopsHeld held;
+  ::tcflush(fd_, TCIFLUSH);
 }
 
 }  // namespace tileswap::console

@@ -1,7 +1,6 @@
 #include "services/console/posix/output_sink.h"
 
 #include <poll.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,10 +8,11 @@
 namespace tileswap::console {
 
 void OutputSink::Write(std::string_view bytes) {
-  sigset_t outside;
-  if (holds_) pthread_sigmask(SIG_BLOCK, &held_, &outside);
+  if (guard_ == nullptr) return WriteAll(bytes);
+  if (!guard_->MayWrite()) return;
+  guard_->WriteStarting();
   WriteAll(bytes);
-  if (holds_) pthread_sigmask(SIG_SETMASK, &outside, nullptr);
+  guard_->WriteEnded();
 }
 
 void OutputSink::WriteAll(std::string_view bytes) {
@@ -21,6 +21,8 @@ void OutputSink::WriteAll(std::string_view bytes) {
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
     } else if (written < 0 && errno == EINTR) {
+      // Interrupted by a stop of the job (and perhaps a stop request since).
+      if (guard_ != nullptr && !guard_->MayWrite()) return;
       continue;
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd ready{fd_, POLLOUT, 0};

@@ -5,8 +5,8 @@
 namespace tileswap::console {
 
 RawInputMode::RawInputMode(int fd) : fd_(fd) {
-  if (!::isatty(fd_) || ::tcgetattr(fd_, &saved_) != 0) return;
-  active_ = true;
+  if (fd_ < 0 || !::isatty(fd_) || ::tcgetattr(fd_, &saved_) != 0) return;
+  terminal_ = true;
   raw_ = saved_;
   raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
   // Signals stay on for Ctrl+\ (the stop request); Ctrl+C and Ctrl+Z
@@ -19,22 +19,6 @@ RawInputMode::RawInputMode(int fd) : fd_(fd) {
   raw_.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
   raw_.c_cc[VMIN] = 1;
   raw_.c_cc[VTIME] = 0;
-  Take();
-}
-
-RawInputMode::~RawInputMode() {
-  if (active_) GiveBack();
-}
-
-void RawInputMode::Take() {
-  // TCSANOW keeps the keys typed before.
-  ::tcsetattr(fd_, TCSANOW, &raw_);
-}
-
-void RawInputMode::GiveBack() {
-  // A paste or keys typed ahead would otherwise run as the shell's command.
-  ::tcflush(fd_, TCIFLUSH);
-  ::tcsetattr(fd_, TCSADRAIN, &saved_);
 }
 
 }  // namespace tileswap::console

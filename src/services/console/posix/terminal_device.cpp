@@ -1,5 +1,6 @@
 #include "services/console/posix/terminal_device.h"
 
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -22,6 +23,23 @@ bool SameTerminal(int a, int b) {
   struct stat second {};
   if (::fstat(a, &first) != 0 || ::fstat(b, &second) != 0) return false;
   return S_ISCHR(first.st_mode) && S_ISCHR(second.st_mode) && first.st_rdev == second.st_rdev;
+}
+
+bool InForeground(int fd) {
+  const pid_t foreground = ::tcgetpgrp(fd);
+  return foreground >= 0 && foreground == ::getpgrp();
+}
+
+JobStopsHeld::JobStopsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTTOU);
+  sigaddset(&held, SIGTTIN);
+  ::pthread_sigmask(SIG_BLOCK, &held, &outside_);
+}
+
+JobStopsHeld::~JobStopsHeld() {
+  ::pthread_sigmask(SIG_SETMASK, &outside_, nullptr);
 }
 
 }  // namespace tileswap::console

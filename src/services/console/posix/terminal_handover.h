@@ -5,6 +5,13 @@
 // the display to draw the whole screen again. None of them is a stop
 // request, and none throws away a key typed ahead: settings change at once,
 // never by flushing.
+//
+// Only the foreground job touches the terminal's settings: in the
+// background the run leaves them alone, and the system stops it when it
+// needs its terminal (as it stops every full-screen program). Once a stop
+// request is pending the run is on its way out, and nothing stops it again:
+// the job-control stops are passed over, and nothing is written to a
+// terminal that is not the run's.
 #pragma once
 
 #include <signal.h>
@@ -13,26 +20,42 @@
 #include <atomic>
 #include <optional>
 
+#include "services/console/posix/output_sink.h"
 #include "services/console/posix/raw_input_mode.h"
 #include "services/console/terminal_watch.h"
 
 namespace tileswap::console {
 
-class TerminalHandover final : public TerminalWatch {
+class TerminalHandover final : public TerminalWatch, public WriteGuard {
  public:
-  // `input` is the keyboard's terminal mode (perhaps inactive: then no
-  // settings change); `output` is the descriptor of a terminal on which a
-  // display draws, or -1 when nothing shows the screen there. One at a time.
-  TerminalHandover(const RawInputMode& input, int output);
+  // Installs the handlers, before anything of the terminal is taken.
+  // `input` is the keyboard's terminal (perhaps none: then no settings
+  // change); `screen` is the descriptor of the terminal that shows the
+  // screen, or -1 when it is none; `draws` tells that a display draws its
+  // cells there with sequences (and is given its cursor and colours back
+  // at a stop). One at a time.
+  TerminalHandover(const RawInputMode& input, int screen, bool draws,
+                   const std::atomic<bool>& stop_pending);
+  // Removes the handlers; the terminal must be given back before.
   ~TerminalHandover() override;
   TerminalHandover(const TerminalHandover&) = delete;
   TerminalHandover& operator=(const TerminalHandover&) = delete;
 
+  // Takes the keyboard's terminal into raw mode. In the background the
+  // system stops the run first, until it is brought to the foreground; a
+  // stop request meanwhile ends the wait, and nothing is taken.
+  void TakeTerminal();
+  // Gives the settings back, without the keys typed and not read (a paste
+  // would otherwise run as the shell's command): only in the foreground,
+  // and never stopped on the way.
+  void GiveTerminalBack();
+
   std::optional<TerminalSize> TakeRedraw() override;
 
-  // The signals whose handlers write to the terminal: a display holds them
-  // back while it writes.
-  const sigset_t& Writers() const { return writers_; }
+  bool MayWrite() const override;
+  void WriteStarting() override;
+  void WriteEnded() override;
+
   // The signals after which a key wait must wake, and the flag they set.
   const sigset_t& Wake() const { return wake_; }
   const std::atomic<bool>& RedrawPending() const;
@@ -40,8 +63,10 @@ class TerminalHandover final : public TerminalWatch {
  private:
   static constexpr std::array<int, 5> kSignals = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH};
 
+  const RawInputMode& input_;
   int size_fd_;
   sigset_t writers_{};
+  sigset_t writers_outside_{};
   sigset_t wake_{};
   std::array<struct sigaction, kSignals.size()> saved_{};
 };
