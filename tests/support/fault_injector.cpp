@@ -3,6 +3,7 @@
 #include <new>
 
 #include "services/files/system_errors.h"
+#include "support/failing_allocations.h"
 
 namespace tileswap::testing {
 
@@ -27,6 +28,14 @@ void FaultInjector::OutOfMemoryAt(int nth) {
   out_of_memory_at_ = nth;
 }
 
+void FaultInjector::AllocationsFailFrom(int nth) {
+  allocations_fail_from_ = nth;
+}
+
+void FaultInjector::ThrowAt(int nth) {
+  throw_at_ = nth;
+}
+
 std::optional<Fault> FaultInjector::Admit(const Request& request) {
   const int number = ++count_;
   const int of_its_kind = ++count_by_call_[request.call];
@@ -34,6 +43,14 @@ std::optional<Fault> FaultInjector::Admit(const Request& request) {
   if (number == out_of_memory_at_) {
     faulted_request_ = number;
     throw std::bad_alloc();
+  }
+  if (number == allocations_fail_from_) {
+    faulted_request_ = number;
+    FailAllocations(true);
+  }
+  if (number == throw_at_) {
+    faulted_request_ = number;
+    throw UnexpectedFailure{};
   }
   std::optional<Fault> fault;
   if (const auto planned = at_.find(number); planned != at_.end()) {

@@ -19,6 +19,9 @@ namespace tileswap::testing {
 // it too, and none reaches the disk.
 struct SimulatedCrash {};
 
+// An exception of a kind the program knows nothing of.
+struct UnexpectedFailure {};
+
 class FaultInjector final : public ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
@@ -35,6 +38,12 @@ class FaultInjector final : public ForwardingFileSystem {
   // Memory runs out just as the `nth` request is made: it throws
   // std::bad_alloc, as the system's side of a request that needs memory does.
   void OutOfMemoryAt(int nth);
+  // From the `nth` request on, every allocation of the program fails (the
+  // requests themselves still work): memory has run out for good.
+  void AllocationsFailFrom(int nth);
+  // The `nth` request throws, instead of being made, an exception of a
+  // kind the program knows nothing of.
+  void ThrowAt(int nth);
 
   int RequestCount() const { return count_; }
   // The number that the first faulted request gave (61 for a short write).
@@ -55,6 +64,8 @@ class FaultInjector final : public ForwardingFileSystem {
   Fault from_fault_{0};
   int crash_at_ = 0;
   int out_of_memory_at_ = 0;
+  int allocations_fail_from_ = 0;
+  int throw_at_ = 0;
   std::optional<int> injected_number_;
   std::optional<int> faulted_request_;
   bool disk_full_ = false;

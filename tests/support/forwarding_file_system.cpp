@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "services/files/system_errors.h"
+#include "support/failing_allocations.h"
 
 namespace tileswap::testing {
 
@@ -46,11 +47,13 @@ Result<files::FileHandle> ForwardingFileSystem::Named(Result<files::FileHandle> 
 }
 
 Result<std::vector<std::string>> ForwardingFileSystem::ListFolder() {
+  const AllocationsAllowed system_memory;  // the system's, not the program's
   if (auto failure = Failure({.call = SystemCall::ListFolder})) return *failure;
   return target_.ListFolder();
 }
 
 files::EntryKind ForwardingFileSystem::Probe(const std::string& name) {
+  const AllocationsAllowed system_memory;  // the system's, not the program's
   // The seam has no failure for a probe: a failing one finds nothing.
   if (Failure({.call = SystemCall::Probe, .name = name})) return files::EntryKind::Missing;
   return target_.Probe(name);
@@ -58,6 +61,7 @@ files::EntryKind ForwardingFileSystem::Probe(const std::string& name) {
 
 Result<files::FileHandle> ForwardingFileSystem::OpenExisting(const std::string& name,
                                                              files::ChannelAccess access) {
+  const AllocationsAllowed system_memory;  // the system's, not the program's
   if (auto failure = Failure({.call = SystemCall::Open, .name = name, .access = access})) {
     return *failure;
   }
@@ -65,12 +69,14 @@ Result<files::FileHandle> ForwardingFileSystem::OpenExisting(const std::string& 
 }
 
 Result<files::FileHandle> ForwardingFileSystem::CreateExclusive(const std::string& name) {
+  const AllocationsAllowed system_memory;  // the system's, not the program's
   if (auto failure = Failure({.call = SystemCall::Create, .name = name})) return *failure;
   return Named(target_.CreateExclusive(name), name);
 }
 
 Result<std::size_t> ForwardingFileSystem::ReadAt(files::FileHandle file, std::span<std::byte> into,
                                                  std::int64_t offset) {
+  const AllocationsAllowed system_memory;  // the system's, not the program's
   const Request request{
       .call = SystemCall::Read, .name = NameOf(file), .offset = offset, .size = into.size()};
   const std::optional<Fault> fault = Admit(request);
@@ -83,6 +89,7 @@ Result<std::size_t> ForwardingFileSystem::ReadAt(files::FileHandle file, std::sp
 Result<std::size_t> ForwardingFileSystem::WriteAt(files::FileHandle file,
                                                   std::span<const std::byte> bytes,
                                                   std::int64_t offset) {
+  const AllocationsAllowed system_memory;  // the system's, not the program's
   const Request request{
       .call = SystemCall::Write, .name = NameOf(file), .offset = offset, .size = bytes.size()};
   const std::optional<Fault> fault = Admit(request);
@@ -99,6 +106,7 @@ Result<std::size_t> ForwardingFileSystem::WriteAt(files::FileHandle file,
 }
 
 Status ForwardingFileSystem::SetModified(files::FileHandle file, std::optional<std::time_t> when) {
+  const AllocationsAllowed system_memory;  // the system's, not the program's
   if (auto failure =
           Failure({.call = SystemCall::SetModified, .name = NameOf(file), .stamp = when})) {
     return *failure;
@@ -107,6 +115,7 @@ Status ForwardingFileSystem::SetModified(files::FileHandle file, std::optional<s
 }
 
 Result<std::time_t> ForwardingFileSystem::ReadModified(files::FileHandle file) {
+  const AllocationsAllowed system_memory;  // the system's, not the program's
   if (auto failure = Failure({.call = SystemCall::ReadModified, .name = NameOf(file)})) {
     return *failure;
   }
@@ -114,6 +123,7 @@ Result<std::time_t> ForwardingFileSystem::ReadModified(files::FileHandle file) {
 }
 
 Status ForwardingFileSystem::SetModifiedByName(const std::string& name, std::time_t when) {
+  const AllocationsAllowed system_memory;  // the system's, not the program's
   if (auto failure =
           Failure({.call = SystemCall::SetModifiedByName, .name = name, .stamp = when})) {
     return *failure;
@@ -122,6 +132,7 @@ Status ForwardingFileSystem::SetModifiedByName(const std::string& name, std::tim
 }
 
 Result<std::time_t> ForwardingFileSystem::ReadModifiedByName(const std::string& name) {
+  const AllocationsAllowed system_memory;  // the system's, not the program's
   if (auto failure = Failure({.call = SystemCall::ReadModifiedByName, .name = name})) {
     return *failure;
   }
@@ -129,11 +140,13 @@ Result<std::time_t> ForwardingFileSystem::ReadModifiedByName(const std::string& 
 }
 
 Status ForwardingFileSystem::Sync(files::FileHandle file) {
+  const AllocationsAllowed system_memory;  // the system's, not the program's
   if (auto failure = Failure({.call = SystemCall::Sync, .name = NameOf(file)})) return *failure;
   return target_.Sync(file);
 }
 
 Status ForwardingFileSystem::Close(files::FileHandle file) {
+  const AllocationsAllowed system_memory;  // the system's, not the program's
   auto failure = Failure({.call = SystemCall::Close, .name = NameOf(file)});
   names_.erase(file.value);
   // A close that fails still gives the handle back, as the systems' do.
@@ -143,6 +156,7 @@ Status ForwardingFileSystem::Close(files::FileHandle file) {
 }
 
 Status ForwardingFileSystem::Rename(const std::string& from, const std::string& to) {
+  const AllocationsAllowed system_memory;  // the system's, not the program's
   if (auto failure = Failure({.call = SystemCall::Rename, .name = from, .new_name = to})) {
     return *failure;
   }
@@ -150,22 +164,26 @@ Status ForwardingFileSystem::Rename(const std::string& from, const std::string& 
 }
 
 Status ForwardingFileSystem::Remove(const std::string& name) {
+  const AllocationsAllowed system_memory;  // the system's, not the program's
   if (auto failure = Failure({.call = SystemCall::Remove, .name = name})) return *failure;
   return target_.Remove(name);
 }
 
 Status ForwardingFileSystem::SyncFolder(const std::string& entry) {
+  const AllocationsAllowed system_memory;  // the system's, not the program's
   if (auto failure = Failure({.call = SystemCall::SyncFolder})) return *failure;
   return target_.SyncFolder(entry);
 }
 
 Result<files::FileHandle> ForwardingFileSystem::ClaimFolder() {
+  const AllocationsAllowed system_memory;  // the system's, not the program's
   if (auto failure = Failure({.call = SystemCall::ClaimFolder})) return *failure;
   // The claim's handle is the folder's: its close reads "close .".
   return Named(target_.ClaimFolder(), ".");
 }
 
 Result<files::FileHandle> ForwardingFileSystem::ClaimFile(files::FileHandle file) {
+  const AllocationsAllowed system_memory;  // the system's, not the program's
   const std::string name = NameOf(file);
   if (auto failure = Failure({.call = SystemCall::ClaimFile, .name = name})) return *failure;
   // The claim's handle stands for the lock: its close reads "close claim of ...".

@@ -1,5 +1,7 @@
 // A file system that passes every request on to another one: the base of
-// the wrappers that watch requests or make them go wrong. Each request is
+// the wrappers that watch requests or make them go wrong. Its requests may
+// allocate while the program's allocations fail (failing_allocations.h):
+// the memory they use is the system's. Each request is
 // shown to Admit before it is passed on, as a Request that names the file it
 // concerns; a wrapper overrides Admit alone. A new request of the seam is
 // added here once, and every wrapper records it and can make it fail.

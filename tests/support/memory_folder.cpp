@@ -68,6 +68,11 @@ bool MemoryFolder::IsFile(const std::string& name) const {
   return found != names_.end() && !found->second->directory;
 }
 
+bool MemoryFolder::Synced(const std::string& name) const {
+  const Node& node = *names_.at(name);
+  return node.bytes == node.synced_bytes && node.modified == node.synced_modified;
+}
+
 const PagedBytes& MemoryFolder::Bytes(const std::string& name) const {
   return names_.at(name)->bytes;
 }

@@ -63,6 +63,8 @@ class MemoryFolder final : public files::FileSystem {
 
   bool Has(const std::string& name) const { return names_.contains(name); }
   bool IsFile(const std::string& name) const;
+  // Whether what a file holds is on the disk: synced since its last write.
+  bool Synced(const std::string& name) const;
   // The current contents and time of a file; the name must be there.
   const PagedBytes& Bytes(const std::string& name) const;
   std::time_t Modified(const std::string& name) const;

@@ -24,6 +24,17 @@ constexpr std::string_view kClaimHeld = "another run of tileswap is using it";
 // A stamp that did not hold, set by handle and then by name.
 constexpr std::string_view kDateNotKept = "the file system did not keep the date";
 
+// Runs one step of an end (a channel's, the run's): whatever it throws,
+// the next step runs.
+template <typename Step>
+void Attempt(Step step) noexcept {
+  try {
+    step();
+  } catch (...) {
+    // Passed over, as every failure at the run's end is.
+  }
+}
+
 bool IsClaim(SystemCall call) {
   return call == SystemCall::ClaimFolder || call == SystemCall::ClaimFile;
 }
@@ -242,30 +253,36 @@ void FileChannels::Write(int channel, std::span<const std::byte> bytes, CallSite
 }
 
 Status FileChannels::Finish(const Channel& channel, std::optional<std::time_t> stamp) {
-  Status stamped;
+  Status ended;
   bool stamp_held = true;
-  if (channel.written || stamp) {
-    try {
+  bool closed = false;
+  try {
+    if (channel.written || stamp) {
       // A refused stamp (a writer who does not own the file may write it
       // but not date it) never keeps the written bytes from the disk.
-      stamped = system_.SetModified(channel.handle, stamp);
+      ended = system_.SetModified(channel.handle, stamp);
       // Some file systems answer a stamp as done and keep none: it counts
       // only once it reads back.
-      if (stamped.ok() && stamp) {
+      if (ended.ok() && stamp) {
         const Result<std::time_t> kept = system_.ReadModified(channel.handle);
         stamp_held = kept.ok() && *kept == *stamp;
       }
-    } catch (...) {
-      // Whatever ends the run here, the written bytes reach the disk.
-      (void)system_.Sync(channel.handle);
-      (void)system_.Close(channel.handle);
-      throw;
+      ended = FirstFailure(std::move(ended), system_.Sync(channel.handle));
     }
-    stamped = FirstFailure(std::move(stamped), system_.Sync(channel.handle));
+    // A close gives the handle back even when it fails: it is never asked
+    // twice.
+    closed = true;
+    ended = FirstFailure(std::move(ended), system_.Close(channel.handle));
+  } catch (...) {
+    // Whatever ends the run here, the written bytes reach the disk.
+    if (!closed) {
+      Attempt([&] { (void)system_.Sync(channel.handle); });
+      Attempt([&] { (void)system_.Close(channel.handle); });
+    }
+    throw;
   }
-  Status closed = FirstFailure(std::move(stamped), system_.Close(channel.handle));
-  if (closed.ok() && !stamp_held) return StampByName(channel.file_name, *stamp);
-  return closed;
+  if (ended.ok() && !stamp_held) return StampByName(channel.file_name, *stamp);
+  return ended;
 }
 
 Status FileChannels::StampByName(const std::string& file_name, std::time_t stamp) {
@@ -280,18 +297,22 @@ Status FileChannels::StampByName(const std::string& file_name, std::time_t stamp
 }
 
 Status FileChannels::FinishStaged(const Channel& channel, std::optional<std::time_t> stamp) {
+  bool closed = false;
   try {
     // Synced before the rename, so the final name never stands for a file
     // whose bytes are not yet on the disk.
     Status ended = system_.SetModified(channel.handle, stamp);
     if (ended.ok()) ended = system_.Sync(channel.handle);
+    closed = true;
     ended = FirstFailure(std::move(ended), system_.Close(channel.handle));
     if (ended.ok()) return PutInPlace(channel);
     (void)system_.Remove(channel.file_name);
     return ended;
-  } catch (const std::bad_alloc&) {
-    // The channel is gone already: its staged file goes as at any failure.
-    (void)system_.Remove(channel.file_name);
+  } catch (...) {
+    // The channel is gone already: whatever stopped it, its staged file
+    // goes as at any failure.
+    if (!closed) Attempt([&] { (void)system_.Close(channel.handle); });
+    Attempt([&] { (void)system_.Remove(channel.file_name); });
     throw;
   }
 }
@@ -323,20 +344,6 @@ Status FileChannels::PutInPlace(const Channel& channel) {
   }
   return system_.SyncFolder(final_name);
 }
-
-namespace {
-
-// Runs one step of the run's end: whatever it throws, the next step runs.
-template <typename Step>
-void Attempt(Step step) noexcept {
-  try {
-    step();
-  } catch (...) {
-    // Passed over, as every failure at the run's end is.
-  }
-}
-
-}  // namespace
 
 void FileChannels::Close(int channel, CallSite location, std::optional<std::time_t> stamp) {
   Serve(location, [&] {
