@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -216,6 +217,111 @@ TEST(StopSignalInACopy, GivesTheTerminalBackKeepsTheKeyTypedBeforeAndRedrawsAfte
   EXPECT_TRUE(SameSettings(terminal.SettingsNow(), terminal.SettingsBeforeStart()));
   EXPECT_EQ(add.folder.Read("TILESWAP.DA2"), Slice(add.archive, kRegionStart, kRegionEnd));
 }
+
+// --- A stop request in the background ------------------------------------------
+
+// What a stop request in the background must leave: the run ended by the
+// signal (the shell's `kill %1` sends it, then SIGCONT), the terminal's
+// settings those of the shell, nothing staged, the folder free again.
+void ExpectEndedInTheBackground(PtyTerminal& terminal, int stop_request,
+                                const std::filesystem::path& folder) {
+  EXPECT_EQ(terminal.WaitForExit(), -stop_request);
+  EXPECT_TRUE(SameSettings(terminal.SettingsNow(), terminal.SettingsBeforeStart()));
+  EXPECT_FALSE(std::filesystem::exists(folder / "TILESWAP.DA2.partial"));
+  const int claim = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  EXPECT_EQ(::flock(claim, LOCK_EX | LOCK_NB), 0) << "the folder is still claimed";
+  ::close(claim);
+}
+
+class BackgroundStop : public ::testing::TestWithParam<int> {};
+
+TEST_P(BackgroundStop, ARunStartedWithAnAmpersandStopsForItsTerminalAndEnds) {
+  const int stop_request = GetParam();
+  FirstAdd add;
+  PtyTerminal terminal(kProgram, {"A"}, add.folder.Path(), 25, 80,
+                       testing::ErrorOutput::OnTheTerminal, PtyTerminal::Start::AsABackgroundJob);
+  // It needs its terminal at once, and the system stops it until `fg`.
+  ASSERT_EQ(terminal.WaitForStop(), SIGTTOU);
+  terminal.Signal(stop_request);
+  terminal.Signal(SIGCONT);
+  ExpectEndedInTheBackground(terminal, stop_request, add.folder.Path());
+  EXPECT_EQ(terminal.Output(), "") << "a terminal that is not its own gets nothing";
+  EXPECT_TRUE(SameBytes(add.folder.Read("DUKE3D.GRP"), add.archive));
+}
+
+TEST_P(BackgroundStop, ARunSentOnInTheBackgroundEnds) {
+  const int stop_request = GetParam();
+  TemporaryFolder folder;
+  PtyTerminal terminal(kProgram, {}, folder.Path(), 25, 80, testing::ErrorOutput::OnTheTerminal,
+                       PtyTerminal::Start::AsAShellsJob);
+  ASSERT_TRUE(terminal.WaitForText("Press a key..."));
+  terminal.Signal(SIGTSTP);
+  ASSERT_EQ(terminal.WaitForStop(), SIGTSTP);
+  terminal.ContinueInTheBackground();
+  terminal.Signal(stop_request);
+  terminal.Signal(SIGCONT);
+  ExpectEndedInTheBackground(terminal, stop_request, folder.Path());
+}
+
+TEST_P(BackgroundStop, ARunCopyingInTheBackgroundEndsAtItsNextDot) {
+  if (const auto why = WhyStraceCannotTrace()) GTEST_SKIP() << *why;
+  const int stop_request = GetParam();
+  FirstAdd add;
+  // Stopped at the backup copy's 30th read and sent on in the background;
+  // at its 120th write the stop request comes, as `kill %1` sends it.
+  const std::string request = sigabbrev_np(stop_request);
+  TracedRun run(add.folder.Path(), {"A"},
+                {"pread64:signal=SIGTSTP:when=30", "pwrite64:signal=SIG" + request + ":when=120"});
+  PtyTerminal& terminal = run.Terminal();
+  ASSERT_TRUE(run.WaitForStopBy("SIGTSTP"));
+  terminal.ContinueInTheBackground();
+  ExpectEndedInTheBackground(terminal, stop_request, add.folder.Path());
+  EXPECT_TRUE(SameBytes(add.folder.Read("DUKE3D.GRP"), add.archive));
+  EXPECT_FALSE(add.folder.Has("TILESWAP.DA2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, BackgroundStop, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
+
+// With `stty tostop` a job in the background may not write to the terminal:
+// the system stops it at its next write, here the redraw that a resize asks.
+// Without it, the job draws and goes on.
+class BackgroundWrite : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BackgroundWrite, StopsAtItsNextWriteExactlyWhenTheTerminalSaysTostop) {
+  const bool tostop = GetParam();
+  TemporaryFolder folder;
+  PtyTerminal terminal(kProgram, {}, folder.Path(), 25, 80, testing::ErrorOutput::OnTheTerminal,
+                       PtyTerminal::Start::AsAShellsJob);
+  ASSERT_TRUE(terminal.WaitForText("Press a key..."));
+  terminal.Signal(SIGTSTP);
+  ASSERT_EQ(terminal.WaitForStop(), SIGTSTP);
+  termios settings = terminal.SettingsNow();  // the shell's, given back
+  if (tostop) settings.c_lflag |= TOSTOP;
+  terminal.SetSettings(settings);
+  terminal.ContinueInTheBackground();
+  terminal.WriteOnScreen(kShellLines);
+  terminal.Signal(SIGWINCH);
+  if (tostop) {
+    EXPECT_EQ(terminal.WaitForStop(), SIGTTOU);
+  } else {
+    const auto rows = ScreenRows(UsageRows(false));
+    EXPECT_TRUE(terminal.WaitUntil([&rows](const TerminalEmulator& screen) {
+      return ProgramScreenDifference(screen, rows).empty();
+    })) << terminal.Screen().ScreenText();
+  }
+  terminal.Signal(SIGTERM);
+  terminal.Signal(SIGCONT);
+  EXPECT_EQ(terminal.WaitForExit(), -SIGTERM);
+  EXPECT_TRUE(SameSettings(terminal.SettingsNow(), settings));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, BackgroundWrite, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Tostop" : "WritesAllowed");
+                         });
 
 // --- A resize ---------------------------------------------------------------
 

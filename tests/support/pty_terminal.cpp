@@ -1,6 +1,7 @@
 #include "support/pty_terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -198,8 +199,10 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& program,
   if (tcgetattr(slave, &settings_before_) != 0) Fail("tcgetattr");
   int error_pipe[2] = {-1, -1};
   if (errors == ErrorOutput::Apart && ::pipe(error_pipe) != 0) Fail("pipe");
+  const bool job = start != Start::Alone;
   int reports[2] = {-1, -1};
-  if (start == Start::AsAShellsJob && ::pipe(reports) != 0) Fail("pipe");
+  int commands[2] = {-1, -1};
+  if (job && (::pipe(reports) != 0 || ::pipe(commands) != 0)) Fail("pipe");
   child_ = fork();
   if (child_ < 0) Fail("fork");
   if (child_ == 0) {
@@ -210,14 +213,19 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& program,
       ::close(error_pipe[0]);
       ::close(error_pipe[1]);
     }
-    if (start == Start::AsAShellsJob) {
+    if (job) {
       ::close(reports[0]);
-      if (const pid_t job = fork(); job != 0) StandByTheJob(job, reports[1]);
+      ::close(commands[1]);
+      if (const pid_t child = fork(); child != 0) StandByTheJob(child, reports[1], commands[0]);
       ::close(reports[1]);
-      // The job's own process group, in the terminal's foreground.
+      ::close(commands[0]);
+      // The job's own process group, in the terminal's foreground unless
+      // it starts in the background.
       ::setpgid(0, 0);
-      ::signal(SIGTTOU, SIG_IGN);
-      ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+      if (start == Start::AsAShellsJob) {
+        ::signal(SIGTTOU, SIG_IGN);
+        ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+      }
     }
     StartInChild(folder_text.c_str(), argv.data(), envp.data());
   }
@@ -229,9 +237,11 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& program,
     errors_ = error_pipe[0];
   }
   program_ = child_;
-  if (start == Start::AsAShellsJob) {
+  if (job) {
     ::close(reports[1]);
+    ::close(commands[0]);
     reports_ = reports[0];
+    commands_ = commands[1];
     if (!ReadReport(&program_)) Fail("the job's start");
   }
 }
@@ -246,6 +256,7 @@ PtyTerminal::~PtyTerminal() {
   }
   if (held_program_side_ >= 0) ::close(held_program_side_);
   if (reports_ >= 0) ::close(reports_);
+  if (commands_ >= 0) ::close(commands_);
   if (master_ >= 0) ::close(master_);
   if (errors_ >= 0) ::close(errors_);
 }
@@ -272,31 +283,92 @@ const std::string& PtyTerminal::ReadAllErrors() {
   return error_output_;
 }
 
-void PtyTerminal::StandByTheJob(pid_t job, int reports) {
+namespace {
+
+// What the shell reports when it has done what it was asked.
+constexpr int kDone = -1;
+
+// Wakes the shell's wait when a job changes: the handler writes to it.
+int job_changed = -1;
+
+extern "C" void NoteJobChanged(int) {
+  const int saved_errno = errno;
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t ignored = ::write(job_changed, &byte, 1);
+  errno = saved_errno;
+}
+
+}  // namespace
+
+void PtyTerminal::StandByTheJob(pid_t job, int reports, int commands) {
   // The shell's part: in the session, outside the job's process group, so
   // that a stop signal stops the job; it reports the job and its stops,
-  // and ends as the job ends.
+  // moves the terminal's foreground as it is asked, and ends as the job
+  // ends. It keeps one descriptor of the terminal for that, so the
+  // terminal's reads still end when the job and it are gone.
+  const int terminal = ::dup(STDIN_FILENO);
   for (int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
     ::close(descriptor);
+  ::signal(SIGTTOU, SIG_IGN);  // a shell moves the foreground from the background
+  int changes[2];
+  if (::pipe2(changes, O_CLOEXEC | O_NONBLOCK) != 0) _exit(126);
+  job_changed = changes[1];
+  struct sigaction on_change {};
+  on_change.sa_handler = NoteJobChanged;
+  sigemptyset(&on_change.sa_mask);
+  on_change.sa_flags = SA_RESTART;  // stops are reported too
+  ::sigaction(SIGCHLD, &on_change, nullptr);
   ::setpgid(job, job);
   int report = job;
   if (::write(reports, &report, sizeof report) != sizeof report) _exit(126);
   for (;;) {
+    // Every change of the job since the last look.
     int status = 0;
-    if (::waitpid(job, &status, WUNTRACED) < 0) {
-      if (errno == EINTR) continue;
+    pid_t changed = 0;
+    while ((changed = ::waitpid(job, &status, WNOHANG | WUNTRACED)) > 0) {
+      if (WIFSTOPPED(status)) {
+        report = WSTOPSIG(status);
+        if (::write(reports, &report, sizeof report) != sizeof report) _exit(126);
+        continue;
+      }
+      if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+      ::signal(WTERMSIG(status), SIG_DFL);
+      ::kill(::getpid(), WTERMSIG(status));
       _exit(126);
     }
-    if (WIFSTOPPED(status)) {
-      report = WSTOPSIG(status);
-      if (::write(reports, &report, sizeof report) != sizeof report) _exit(126);
-      continue;
+    if (changed < 0 && errno != EINTR) _exit(126);
+    pollfd waits[2] = {{commands, POLLIN, 0}, {changes[0], POLLIN, 0}};
+    if (::poll(waits, 2, -1) < 0) continue;
+    char drained[64];
+    while (::read(changes[0], drained, sizeof drained) > 0) {
     }
-    if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
-    ::signal(WTERMSIG(status), SIG_DFL);
-    ::kill(::getpid(), WTERMSIG(status));
-    _exit(126);
+    char command = 0;
+    if ((waits[0].revents & POLLIN) != 0 && ::read(commands, &command, 1) == 1) {
+      ::tcsetpgrp(terminal, command == 'f' ? job : ::getpgrp());
+      ::kill(-job, SIGCONT);
+      report = kDone;
+      if (::write(reports, &report, sizeof report) != sizeof report) _exit(126);
+    }
   }
+}
+
+void PtyTerminal::AskTheShell(char command) {
+  if (commands_ < 0) throw std::logic_error("only a shell's job is moved");
+  if (::write(commands_, &command, 1) != 1) Fail("ask the shell");
+  for (;;) {
+    int report = 0;
+    if (!ReadReport(&report)) Fail("the shell's answer");
+    if (report == kDone) return;
+    stops_.push_back(report);
+  }
+}
+
+void PtyTerminal::ContinueInTheForeground() {
+  AskTheShell('f');
+}
+
+void PtyTerminal::ContinueInTheBackground() {
+  AskTheShell('b');
 }
 
 bool PtyTerminal::ReadReport(int* report) {
@@ -341,8 +413,13 @@ void PtyTerminal::Resize(int rows, int columns) {
 }
 
 int PtyTerminal::WaitForStop() {
-  int stop = 0;
   if (reports_ < 0) throw std::logic_error("only a shell's job stops");
+  if (!stops_.empty()) {
+    const int stop = stops_.front();
+    stops_.erase(stops_.begin());
+    return stop;
+  }
+  int stop = 0;
   return ReadReport(&stop) ? stop : 0;
 }
 
@@ -392,6 +469,10 @@ termios PtyTerminal::SettingsNow() const {
   termios settings{};
   if (tcgetattr(master_, &settings) != 0) Fail("tcgetattr");
   return settings;
+}
+
+void PtyTerminal::SetSettings(const termios& settings) {
+  if (tcsetattr(master_, TCSANOW, &settings) != 0) Fail("tcsetattr");
 }
 
 bool PtyTerminal::ReadSome() {

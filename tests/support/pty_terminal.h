@@ -98,6 +98,9 @@ class PtyTerminal {
     // The program is a job of a shell in the terminal's session: its own
     // process group, in the foreground; a stop signal stops it.
     AsAShellsJob,
+    // The same job started in the background (`program &`): the shell's
+    // process group keeps the terminal's foreground.
+    AsABackgroundJob,
   };
   // Starts `program` with `arguments` in a new pseudo-terminal of `rows` x
   // `columns` as its controlling terminal and standard input, output and
@@ -131,6 +134,11 @@ class PtyTerminal {
   // For a shell's job: waits until the program stops, and gives the signal
   // that stopped it, or 0 when it ended instead.
   int WaitForStop();
+  // For a shell's job, what `fg` and `bg` do: the terminal's foreground
+  // goes to the job, or back to the shell, and the job is continued.
+  // Returns once the shell has done it.
+  void ContinueInTheForeground();
+  void ContinueInTheBackground();
   // Reads the program's output until it holds `bytes`, wherever they went
   // on the screen; false when the output ended without them.
   bool WaitForOutput(std::string_view bytes);
@@ -157,12 +165,16 @@ class PtyTerminal {
   // The terminal's settings as the program found them, and as they are now.
   const termios& SettingsBeforeStart() const { return settings_before_; }
   termios SettingsNow() const;
+  // Changes the terminal's settings, as `stty` in the shell would.
+  void SetSettings(const termios& settings);
 
  private:
   // One blocking read into the emulator; false once the output has ended.
   bool ReadSome();
-  [[noreturn]] static void StandByTheJob(pid_t job, int reports);
+  [[noreturn]] static void StandByTheJob(pid_t job, int reports, int commands);
   bool ReadReport(int* report);
+  // Asks the shell for `command` and waits until it is done.
+  void AskTheShell(char command);
 
   TerminalEmulator emulator_;
   int master_ = -1;
@@ -170,7 +182,10 @@ class PtyTerminal {
   int unread_at_exit_ = -1;
   pid_t child_ = -1;
   pid_t program_ = -1;
-  int reports_ = -1;  // the shell's reports of a job
+  int reports_ = -1;   // the shell's reports of a job
+  int commands_ = -1;  // what the shell is asked to do with it
+  // Stops reported while the shell was doing what it was asked.
+  std::vector<int> stops_;
   bool output_ended_ = false;
   bool reaped_ = false;
   int exit_status_ = 0;

@@ -56,7 +56,8 @@ class PosixConsolePlatform final : public ConsolePlatform {
     // given back, so that a stop in between never leaves it raw.
     if (raw_mode_.IsTerminal() || terminal_) {
       handover_.emplace(raw_mode_, terminal_ ? STDOUT_FILENO : -1,
-                        terminal_ && choice_.rendering != Rendering::Plain, signals_.StopPending());
+                        terminal_ && choice_.rendering != Rendering::Plain,
+                        signals_.StopRequested());
       handover_->TakeTerminal();
       if (terminal_) sink_.GuardWrites(*handover_);
     }

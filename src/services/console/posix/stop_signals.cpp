@@ -14,13 +14,16 @@ namespace {
 // Set by the signal handler and read by the console between its steps.
 std::atomic<bool> stop_pending{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
-// The signal of the first stop request, by which the process ends.
+// The signal of the first stop request, by which the process ends, and
+// whether one came at all; neither is ever cleared.
 std::atomic<int> first_signal{0};
+std::atomic<bool> stop_requested{false};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void RecordStopRequest(int signal_number) {
   int none = 0;
   first_signal.compare_exchange_strong(none, signal_number);
+  stop_requested.store(true);
   stop_pending.store(true);
 }
 
@@ -29,6 +32,7 @@ extern "C" void RecordStopRequest(int signal_number) {
 StopSignals::StopSignals() {
   stop_pending.store(false);
   first_signal.store(0);
+  stop_requested.store(false);
   sigemptyset(&wake_);
   for (std::size_t i = 0; i < kSignals.size(); ++i) {
     sigaddset(&wake_, kSignals[i]);
@@ -61,6 +65,10 @@ std::atomic<bool>& StopSignals::StopPending() {
 
 int StopSignals::FirstSignal() const {
   return first_signal.load();
+}
+
+const std::atomic<bool>& StopSignals::StopRequested() const {
+  return stop_requested;
 }
 
 void ExitAsStopped(int stop_signal) {

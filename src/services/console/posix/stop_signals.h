@@ -25,6 +25,9 @@ class StopSignals {
   std::atomic<bool>& StopPending();
   // The first stop signal that came; 0 while none did.
   int FirstSignal() const;
+  // Whether a stop was ever asked for. Unlike the flag, which the console
+  // clears as it acts on it, this stays: the run is on its way out.
+  const std::atomic<bool>& StopRequested() const;
   // The signals that end a key wait: those whose handlers set the flag.
   const sigset_t& Wake() const { return wake_; }
 

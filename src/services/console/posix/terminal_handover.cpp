@@ -23,7 +23,7 @@ struct Terminal {
   int output = -1;      // where the sequences go, -1 for none
   int screen = -1;      // the terminal the screen is written to, -1 for none
   int foreground = -1;  // the terminal whose foreground is asked
-  const std::atomic<bool>* stop_pending = nullptr;
+  const std::atomic<bool>* stop_requested = nullptr;
 };
 Terminal terminal;
 
@@ -45,9 +45,9 @@ bool InTheForeground() {
   return terminal.foreground >= 0 && InForeground(terminal.foreground);
 }
 
-// A stop request is pending: the run is on its way out.
+// A stop request came: the run is on its way out.
 bool OnTheWayOut() {
-  return terminal.stop_pending != nullptr && terminal.stop_pending->load();
+  return terminal.stop_requested != nullptr && terminal.stop_requested->load();
 }
 
 void WriteSequence(std::string_view bytes) {
@@ -141,7 +141,7 @@ class HandlersHeld {
 }  // namespace
 
 TerminalHandover::TerminalHandover(const RawInputMode& input, int screen, bool draws,
-                                   const std::atomic<bool>& stop_pending)
+                                   const std::atomic<bool>& stop_requested)
     : input_(input), size_fd_(screen >= 0 ? screen : input.Fd()) {
   redraw_pending.store(false);
   writing.store(false);
@@ -152,7 +152,7 @@ TerminalHandover::TerminalHandover(const RawInputMode& input, int screen, bool d
   terminal.output = draws ? screen : -1;
   terminal.screen = screen;
   terminal.foreground = input.IsTerminal() ? input.Fd() : screen;
-  terminal.stop_pending = &stop_pending;
+  terminal.stop_requested = &stop_requested;
 
   // SIGTTOU stays out: with it held, a write from the background would go
   // through although the terminal says tostop.

@@ -34,8 +34,9 @@ class TerminalHandover final : public TerminalWatch, public WriteGuard {
   // screen, or -1 when it is none; `draws` tells that a display draws its
   // cells there with sequences (and is given its cursor and colours back
   // at a stop). One at a time.
+  // `stop_requested` tells that a stop request came (and stays set).
   TerminalHandover(const RawInputMode& input, int screen, bool draws,
-                   const std::atomic<bool>& stop_pending);
+                   const std::atomic<bool>& stop_requested);
   // Removes the handlers; the terminal must be given back before.
   ~TerminalHandover() override;
   TerminalHandover(const TerminalHandover&) = delete;
