@@ -6,7 +6,6 @@
 // system seam (each Read and Write is one request), which needs no tracer.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -18,10 +17,7 @@
 #include "end_to_end/game_folder.h"
 #include "end_to_end/request_trace.h"
 #include "patch/operations.h"
-#include "support/memory_folder.h"
-#include "support/recording_display.h"
-#include "support/request_recorder.h"
-#include "support/scripted_keyboard.h"
+#include "support/model_run.h"
 #include "support/test_bytes.h"
 
 namespace tileswap::end_to_end {
@@ -178,14 +174,11 @@ TEST_P(SeamBudget, EveryCopyIsItsBlocksAndNothingElseMovesTheFilesBytes) {
   put("TILESWAP.DA1", kRegionLength, 2);
   if (budget.backup_present) put("TILESWAP.DA2", kRegionLength, 3);
   testing::RequestRecorder recorder(folder);
-  files::FileChannels files(recorder);
-  testing::RecordingDisplay display;
-  testing::ScriptedKeyboard keyboard;
-  std::atomic<bool> stop{false};
-  console::TextConsole console(80, 25, display, keyboard, stop);
+  testing::ModelRun run(recorder);
 
-  const patch::Outcome outcome = budget.command == "A" ? patch::AddImps(console, files)
-                                                       : patch::RestoreTroopers(console, files);
+  const patch::Outcome outcome = budget.command == "A"
+                                     ? patch::AddImps(run.console, run.files)
+                                     : patch::RestoreTroopers(run.console, run.files);
   ASSERT_EQ(outcome, patch::Outcome::Done);
   EXPECT_TRUE(SameRequests(ByteRequests(recorder.Requests()), budget.expected));
 }

@@ -112,15 +112,6 @@ void PutInto(MemoryFolder& folder, const GameFolder& game) {
   if (game.backup) folder.PutFile(kBackupName, *game.backup, kOldStamp);
 }
 
-std::vector<std::string> InProcessRun::Lines() const {
-  std::vector<std::string> rows;
-  for (int row = 1; row <= console.Cells().Rows(); ++row)
-    rows.push_back(console.Cells().RowText(row));
-  while (!rows.empty() && rows.back().empty())
-    rows.pop_back();
-  return rows;
-}
-
 ::testing::AssertionResult PromiseHolds(const MemoryFolder& folder, const GameFolder& game) {
   for (const std::string& name : folder.Names()) {
     if (name != game.archive_name && name != game.data_name && name != kBackupName &&
@@ -211,11 +202,8 @@ std::vector<std::string> InProcessRun::Lines() const {
   return NothingLeftBehind(folder);
 }
 
-std::string RowText(const console::TextConsole& console, int row) {
-  return console.Cells().RowText(row);
-}
-
-::testing::AssertionResult ReportShown(const InProcessRun& run, int number, console::Cursor before,
+::testing::AssertionResult ReportShown(const testing::ModelConsole& run, int number,
+                                       console::Cursor before,
                                        const console::Screen& screen_before) {
   const console::Screen& screen = run.console.Cells();
   const int rows = screen.Rows();

@@ -3,7 +3,6 @@
 // of the promise that no original byte of the archive's region is lost.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <ctime>
 #include <optional>
@@ -13,15 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "front/program_flow.h"
-#include "services/console/text_console.h"
-#include "services/files/file_channels.h"
-#include "support/fault_injector.h"
-#include "support/memory_folder.h"
+#include "support/model_run.h"
 #include "support/paged_bytes.h"
-#include "support/recording_display.h"
-#include "support/request_recorder.h"
-#include "support/scripted_keyboard.h"
 
 namespace tileswap::faults {
 
@@ -72,35 +64,13 @@ void PutInto(MemoryFolder& folder, const GameFolder& game);
 // Stamps of the files put there before the run.
 inline constexpr std::time_t kOldStamp = 900'000'000;
 
-// A folder's requests, faults injected beneath the record of them, so that
-// the requests that fail are recorded too. A run is given `requests`.
-class WatchedFolder {
+using testing::WatchedFolder;
+
+// One run of the program in-process over `system`, its keyboard holding one
+// key for the closing wait.
+class InProcessRun : public testing::ModelRun {
  public:
-  explicit WatchedFolder(MemoryFolder& folder) : faults(folder), requests(faults) {}
-  WatchedFolder(const WatchedFolder&) = delete;
-  WatchedFolder& operator=(const WatchedFolder&) = delete;
-
-  FaultInjector faults;
-  RequestRecorder requests;
-};
-
-// One run of the program in-process: an 80x25 console model with a memory
-// display, a keyboard holding one key for the closing wait, and the file
-// channels over `system`.
-class InProcessRun {
- public:
-  explicit InProcessRun(files::FileSystem& system) : channels(system) { keyboard.Type('k'); }
-  InProcessRun(const InProcessRun&) = delete;
-  InProcessRun& operator=(const InProcessRun&) = delete;
-
-  front::ExitStatus Run(std::string_view tail) { return front::Run(console, channels, tail); }
-  std::vector<std::string> Lines() const;
-
-  testing::RecordingDisplay display;
-  testing::ScriptedKeyboard keyboard;
-  std::atomic<bool> stop{false};
-  console::TextConsole console{80, 25, display, keyboard, stop};
-  files::FileChannels channels;
+  explicit InProcessRun(files::FileSystem& system) : ModelRun(system) { keyboard.Type('k'); }
 };
 
 // The promise, whatever happened: the data file and the archive outside its
@@ -122,14 +92,12 @@ class InProcessRun {
 // and that the backup holds the original region.
 ::testing::AssertionResult RecoversTheOriginal(MemoryFolder& folder, const GameFolder& game);
 
-// The screen's row `row` as text, trailing blanks removed.
-std::string RowText(const console::TextConsole& console, int row);
-
 // Whether the fatal report of `number` stands on the row below the cursor
 // `before` (as the failure found it, on the screen `screen_before`), in
 // light grey on black, with the cursor right after it, the rows above it as
 // they were, and the run finished without a key wait.
-::testing::AssertionResult ReportShown(const InProcessRun& run, int number, console::Cursor before,
+::testing::AssertionResult ReportShown(const testing::ModelConsole& run, int number,
+                                       console::Cursor before,
                                        const console::Screen& screen_before);
 
 // Collects the problems of a sweep, so one failing request does not bury

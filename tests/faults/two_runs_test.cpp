@@ -89,7 +89,7 @@ TEST_P(TwoRuns, ASecondRunAtEveryRequestOfTheFirstIsRefusedAndLosesNothing) {
       if (number != n) return;
       RequestRecorder second_requests(folder);
       InProcessRun run(second_requests);
-      second = SecondRun{first.channels.HoldsClaim(), run.Run(race.second_command), run.Lines(),
+      second = SecondRun{first.files.HoldsClaim(), run.Run(race.second_command), run.Lines(),
                          second_requests.Log()};
     };
     const front::ExitStatus first_status = first.Run(game.command);
@@ -174,10 +174,10 @@ TEST(TwoRuns, AFolderThatCannotLockLetsEveryRunThrough) {
   InProcessRun first(folder);
   ASSERT_EQ(first.Run(game.command), front::ExitStatus::Done);
   InProcessRun second(folder);
-  second.channels.ClaimFolder(patch::site::kAddClaimFolder);
+  second.files.ClaimFolder(patch::site::kAddClaimFolder);
   InProcessRun third(folder);
   EXPECT_EQ(third.Run(" r"), front::ExitStatus::Done);
-  second.channels.EndRun();
+  second.files.EndRun();
   EXPECT_TRUE(NothingLeftBehind(folder));
   EXPECT_TRUE(folder.Bytes(game.archive_name) == game.original_archive);
 }
