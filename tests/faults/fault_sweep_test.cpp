@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <tuple>
 
@@ -30,24 +29,6 @@ constexpr FailureKind kKinds[] = {{"DiskError", {error::kDiskError}},
 
 std::string Describe(int number, const Request& request) {
   return "request " + std::to_string(number) + " (" + testing::Describe(request) + ")";
-}
-
-// The requests of a run without faults, and the folder it leaves.
-struct Reference {
-  std::unique_ptr<MemoryFolder> after = std::make_unique<MemoryFolder>();
-  std::unique_ptr<MemoryFolder> before = std::make_unique<MemoryFolder>();
-  std::vector<Request> requests;
-};
-
-Reference RunWithoutFaults(const GameFolder& game) {
-  Reference reference;
-  PutInto(*reference.before, game);
-  PutInto(*reference.after, game);
-  RequestRecorder recorder(*reference.after);
-  InProcessRun run(recorder);
-  EXPECT_EQ(run.Run(game.command), front::ExitStatus::Done);
-  reference.requests = recorder.Requests();
-  return reference;
 }
 
 // What one faulted run showed: its status, and the screen and cursor at the
@@ -120,6 +101,7 @@ TEST_P(FaultSweep, EveryFailingRequestIsReportedAndLosesNothing) {
   const auto& [operation, kind] = GetParam();
   const GameFolder& game = FolderBefore(operation.operation);
   const Reference reference = RunWithoutFaults(game);
+  EXPECT_EQ(reference.status, front::ExitStatus::Done);
   const int count = static_cast<int>(reference.requests.size());
   ASSERT_GT(count, 520) << "the run makes at least the copy's reads and writes";
 
@@ -172,6 +154,7 @@ class DeadDiskSweep : public ::testing::TestWithParam<OperationCase> {};
 TEST_P(DeadDiskSweep, FromEveryRequestOnLosesNothing) {
   const GameFolder& game = FolderBefore(GetParam().operation);
   const Reference reference = RunWithoutFaults(game);
+  EXPECT_EQ(reference.status, front::ExitStatus::Done);
   const int count = static_cast<int>(reference.requests.size());
   SweepProblems problems;
   int temporary_files_left = 0;
@@ -247,6 +230,7 @@ TEST(FaultNumbers, AreTheListedOnes) {
   };
   const GameFolder& game = FolderBefore(Operation::FirstAdd);
   const Reference reference = RunWithoutFaults(game);
+  EXPECT_EQ(reference.status, front::ExitStatus::Done);
   for (const LiteralCase& test : cases) {
     const auto first = std::ranges::find_if(reference.requests, [&test](const Request& r) {
       return r.call == test.call && r.name == kTemporaryName;
@@ -271,6 +255,7 @@ TEST(FaultNumbers, AreTheListedOnes) {
 TEST(FaultNumbers, ATemporaryFileWhoseRemovalFailsIsReplacedByTheNextAdd) {
   const GameFolder& game = FolderBefore(Operation::FirstAdd);
   const Reference reference = RunWithoutFaults(game);
+  EXPECT_EQ(reference.status, front::ExitStatus::Done);
   const auto first_write = std::ranges::find_if(reference.requests, [](const Request& r) {
     return r.call == SystemCall::Write && r.name == kTemporaryName;
   });

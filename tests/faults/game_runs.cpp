@@ -112,6 +112,17 @@ void PutInto(MemoryFolder& folder, const GameFolder& game) {
   if (game.backup) folder.PutFile(kBackupName, *game.backup, kOldStamp);
 }
 
+Reference RunWithoutFaults(const GameFolder& game) {
+  Reference reference;
+  PutInto(*reference.before, game);
+  PutInto(*reference.after, game);
+  RequestRecorder recorder(*reference.after);
+  InProcessRun run(recorder);
+  reference.status = run.Run(game.command);
+  reference.requests = recorder.Requests();
+  return reference;
+}
+
 ::testing::AssertionResult PromiseHolds(const MemoryFolder& folder, const GameFolder& game) {
   for (const std::string& name : folder.Names()) {
     if (name != game.archive_name && name != game.data_name && name != kBackupName &&

@@ -1,10 +1,12 @@
 // What the fault sweeps share: the game folder before each operation, one
-// in-process run of the program against the console model, and the checks
-// of the promise that no original byte of the archive's region is lost.
+// in-process run of the program against the console model, the run without
+// faults that a sweep goes through request by request, and the checks of
+// the promise that no original byte of the archive's region is lost.
 #pragma once
 
 #include <cstddef>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +74,16 @@ class InProcessRun : public testing::ModelRun {
  public:
   explicit InProcessRun(files::FileSystem& system) : ModelRun(system) { keyboard.Type('k'); }
 };
+
+// A run of the operation without faults: how it ended (each sweep asserts
+// that it completed), its requests, and the folder before and after it.
+struct Reference {
+  front::ExitStatus status{};
+  std::vector<Request> requests;
+  std::unique_ptr<MemoryFolder> before = std::make_unique<MemoryFolder>();
+  std::unique_ptr<MemoryFolder> after = std::make_unique<MemoryFolder>();
+};
+Reference RunWithoutFaults(const GameFolder& game);
 
 // The promise, whatever happened: the data file and the archive outside its
 // region unchanged; TILESWAP.DA2, where it is, holding exactly the original

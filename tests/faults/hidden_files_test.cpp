@@ -15,14 +15,11 @@ namespace {
 
 // The numbers (from 1) of the requests of a run without faults that match.
 std::vector<int> RequestsWhere(const GameFolder& game, bool (*matches)(const Request& request)) {
-  MemoryFolder folder;
-  PutInto(folder, game);
-  RequestRecorder recorder(folder);
-  InProcessRun run(recorder);
-  EXPECT_EQ(run.Run(game.command), front::ExitStatus::Done);
+  const Reference reference = RunWithoutFaults(game);
+  EXPECT_EQ(reference.status, front::ExitStatus::Done);
   std::vector<int> numbers;
-  for (std::size_t i = 0; i < recorder.Requests().size(); ++i) {
-    if (matches(recorder.Requests()[i])) numbers.push_back(static_cast<int>(i) + 1);
+  for (std::size_t i = 0; i < reference.requests.size(); ++i) {
+    if (matches(reference.requests[i])) numbers.push_back(static_cast<int>(i) + 1);
   }
   return numbers;
 }

@@ -67,15 +67,9 @@ class TwoRuns : public ::testing::TestWithParam<RaceCase> {};
 TEST_P(TwoRuns, ASecondRunAtEveryRequestOfTheFirstIsRefusedAndLosesNothing) {
   const RaceCase& race = GetParam();
   const GameFolder& game = FolderBefore(race.first);
-  int count = 0;
-  {
-    MemoryFolder folder;
-    PutInto(folder, game);
-    RequestRecorder requests(folder);
-    InProcessRun run(requests);
-    ASSERT_EQ(run.Run(game.command), front::ExitStatus::Done);
-    count = static_cast<int>(requests.Requests().size());
-  }
+  const Reference reference = RunWithoutFaults(game);
+  ASSERT_EQ(reference.status, front::ExitStatus::Done);
+  const int count = static_cast<int>(reference.requests.size());
 
   SweepProblems problems;
   int refused = 0;
