@@ -47,7 +47,7 @@ CrashKeeps KeepsOf(const CrashModel& model, const std::string& archive_name) {
 class CrashSweep : public ::testing::TestWithParam<OperationCase> {};
 
 TEST_P(CrashSweep, EveryCrashPointLeavesTheOriginalRecoverable) {
-  const GameFolder& game = FolderBefore(GetParam().operation);
+  const GameFiles& game = FolderBefore(GetParam().operation);
   const Reference reference = RunWithoutFaults(game);
   ASSERT_EQ(reference.status, front::ExitStatus::Done);
   const int count = static_cast<int>(reference.requests.size());

@@ -99,7 +99,7 @@ class FaultSweep : public ::testing::TestWithParam<std::tuple<OperationCase, Fai
 
 TEST_P(FaultSweep, EveryFailingRequestIsReportedAndLosesNothing) {
   const auto& [operation, kind] = GetParam();
-  const GameFolder& game = FolderBefore(operation.operation);
+  const GameFiles& game = FolderBefore(operation.operation);
   const Reference reference = RunWithoutFaults(game);
   EXPECT_EQ(reference.status, front::ExitStatus::Done);
   const int count = static_cast<int>(reference.requests.size());
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(AllRequests, FaultSweep,
 class DeadDiskSweep : public ::testing::TestWithParam<OperationCase> {};
 
 TEST_P(DeadDiskSweep, FromEveryRequestOnLosesNothing) {
-  const GameFolder& game = FolderBefore(GetParam().operation);
+  const GameFiles& game = FolderBefore(GetParam().operation);
   const Reference reference = RunWithoutFaults(game);
   EXPECT_EQ(reference.status, front::ExitStatus::Done);
   const int count = static_cast<int>(reference.requests.size());
@@ -228,7 +228,7 @@ TEST(FaultNumbers, AreTheListedOnes) {
       {SystemCall::Create, {error::kWriteProtectedOrLocked}, "Error 70 at pgm-ctr: 302"},
       {SystemCall::Create, testing::kFullDisk, "Error 75 at pgm-ctr: 302"},
   };
-  const GameFolder& game = FolderBefore(Operation::FirstAdd);
+  const GameFiles& game = FolderBefore(Operation::FirstAdd);
   const Reference reference = RunWithoutFaults(game);
   EXPECT_EQ(reference.status, front::ExitStatus::Done);
   for (const LiteralCase& test : cases) {
@@ -253,7 +253,7 @@ TEST(FaultNumbers, AreTheListedOnes) {
 // behind; this is the one promise no program can keep. The next add
 // removes it before it copies, and never takes it for the backup.
 TEST(FaultNumbers, ATemporaryFileWhoseRemovalFailsIsReplacedByTheNextAdd) {
-  const GameFolder& game = FolderBefore(Operation::FirstAdd);
+  const GameFiles& game = FolderBefore(Operation::FirstAdd);
   const Reference reference = RunWithoutFaults(game);
   EXPECT_EQ(reference.status, front::ExitStatus::Done);
   const auto first_write = std::ranges::find_if(reference.requests, [](const Request& r) {

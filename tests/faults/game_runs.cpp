@@ -36,8 +36,8 @@ PagedBytes WithRegion(PagedBytes archive, const PagedBytes& region) {
   return archive;
 }
 
-GameFolder MakeFolder(Operation operation) {
-  GameFolder game;
+GameFiles MakeFolder(Operation operation) {
+  GameFiles game;
   game.original_archive = OriginalArchive();
   const PagedBytes original_region(game.original_archive.Slice(kRegionStart, kRegionEnd));
   const PagedBytes imps = Pattern(kRegionLength, 2);
@@ -71,7 +71,7 @@ GameFolder MakeFolder(Operation operation) {
 
 // Whether `bytes` from `from` on hold exactly the original region, and end
 // there when they start at 0 (a backup file).
-bool IsOriginalRegion(const PagedBytes& bytes, std::size_t from, const GameFolder& game) {
+bool IsOriginalRegion(const PagedBytes& bytes, std::size_t from, const GameFiles& game) {
   if (from == 0 && bytes.Size() != kRegionLength) return false;
   return SameBytes(bytes, from, game.original_archive, kRegionStart, kRegionLength);
 }
@@ -96,8 +96,8 @@ void PrintTo(const OperationCase& operation, std::ostream* out) {
   *out << operation.name;
 }
 
-const GameFolder& FolderBefore(Operation operation) {
-  static const GameFolder folders[] = {
+const GameFiles& FolderBefore(Operation operation) {
+  static const GameFiles folders[] = {
       MakeFolder(Operation::FirstAdd),
       MakeFolder(Operation::FirstAddLowerCase),
       MakeFolder(Operation::AddWithBackup),
@@ -106,13 +106,13 @@ const GameFolder& FolderBefore(Operation operation) {
   return folders[static_cast<int>(operation)];
 }
 
-void PutInto(MemoryFolder& folder, const GameFolder& game) {
+void PutInto(MemoryFolder& folder, const GameFiles& game) {
   folder.PutFile(game.archive_name, game.archive, kOldStamp);
   folder.PutFile(game.data_name, game.data, kOldStamp);
   if (game.backup) folder.PutFile(kBackupName, *game.backup, kOldStamp);
 }
 
-Reference RunWithoutFaults(const GameFolder& game) {
+Reference RunWithoutFaults(const GameFiles& game) {
   Reference reference;
   PutInto(*reference.before, game);
   PutInto(*reference.after, game);
@@ -123,7 +123,7 @@ Reference RunWithoutFaults(const GameFolder& game) {
   return reference;
 }
 
-::testing::AssertionResult PromiseHolds(const MemoryFolder& folder, const GameFolder& game) {
+::testing::AssertionResult PromiseHolds(const MemoryFolder& folder, const GameFiles& game) {
   for (const std::string& name : folder.Names()) {
     if (name != game.archive_name && name != game.data_name && name != kBackupName &&
         name != kTemporaryName) {
@@ -187,7 +187,7 @@ Reference RunWithoutFaults(const GameFolder& game) {
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult RecoversTheOriginal(MemoryFolder& folder, const GameFolder& game) {
+::testing::AssertionResult RecoversTheOriginal(MemoryFolder& folder, const GameFiles& game) {
   {
     InProcessRun add(folder);
     if (add.Run(" a") != front::ExitStatus::Done) {

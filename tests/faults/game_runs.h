@@ -47,7 +47,7 @@ extern const OperationCase kOperations[4];
 void PrintTo(const OperationCase& operation, std::ostream* out);
 
 // The files before an operation and the bytes that must never be lost.
-struct GameFolder {
+struct GameFiles {
   std::string archive_name;
   std::string data_name;
   PagedBytes archive;
@@ -59,9 +59,9 @@ struct GameFolder {
   PagedBytes original_archive;
 };
 
-const GameFolder& FolderBefore(Operation operation);
+const GameFiles& FolderBefore(Operation operation);
 // Puts the files of `game` into an empty folder.
-void PutInto(MemoryFolder& folder, const GameFolder& game);
+void PutInto(MemoryFolder& folder, const GameFiles& game);
 
 // Stamps of the files put there before the run.
 inline constexpr std::time_t kOldStamp = 900'000'000;
@@ -83,14 +83,14 @@ struct Reference {
   std::unique_ptr<MemoryFolder> before = std::make_unique<MemoryFolder>();
   std::unique_ptr<MemoryFolder> after = std::make_unique<MemoryFolder>();
 };
-Reference RunWithoutFaults(const GameFolder& game);
+Reference RunWithoutFaults(const GameFiles& game);
 
 // The promise, whatever happened: the data file and the archive outside its
 // region unchanged; TILESWAP.DA2, where it is, holding exactly the original
 // region (never partial), and where it is not, the archive's region still
 // original; a backup that was there before is there as it was; no entries
 // but the game's and the temporary file.
-::testing::AssertionResult PromiseHolds(const MemoryFolder& folder, const GameFolder& game);
+::testing::AssertionResult PromiseHolds(const MemoryFolder& folder, const GameFiles& game);
 
 // A run that ended through its end-of-run cleanup leaves no temporary file
 // and no handle open.
@@ -102,7 +102,7 @@ Reference RunWithoutFaults(const GameFolder& game);
 // Runs a fresh add and then a restore, without faults, on what a run left,
 // and checks that the archive comes back exactly as the first add found it
 // and that the backup holds the original region.
-::testing::AssertionResult RecoversTheOriginal(MemoryFolder& folder, const GameFolder& game);
+::testing::AssertionResult RecoversTheOriginal(MemoryFolder& folder, const GameFiles& game);
 
 // Whether the fatal report of `number` stands on the row below the cursor
 // `before` (as the failure found it, on the screen `screen_before`), in

@@ -14,7 +14,7 @@ namespace {
 class OutOfMemorySweep : public ::testing::TestWithParam<OperationCase> {};
 
 TEST_P(OutOfMemorySweep, EveryRequestEndsWithSevenThroughTheRunsEnd) {
-  const GameFolder& game = FolderBefore(GetParam().operation);
+  const GameFiles& game = FolderBefore(GetParam().operation);
   const Reference reference = RunWithoutFaults(game);
   ASSERT_EQ(reference.status, front::ExitStatus::Done);
 

@@ -44,7 +44,7 @@ std::string RefusalReport(std::string_view command) {
 
 // The first run did its own work: its data file's bytes in the region after
 // an add, the original archive after a restore.
-::testing::AssertionResult FirstFinishedRight(const MemoryFolder& folder, const GameFolder& game) {
+::testing::AssertionResult FirstFinishedRight(const MemoryFolder& folder, const GameFiles& game) {
   const PagedBytes& archive = folder.Bytes(game.archive_name);
   const bool restore = game.command == " r";
   const bool right =
@@ -66,7 +66,7 @@ class TwoRuns : public ::testing::TestWithParam<RaceCase> {};
 
 TEST_P(TwoRuns, ASecondRunAtEveryRequestOfTheFirstIsRefusedAndLosesNothing) {
   const RaceCase& race = GetParam();
-  const GameFolder& game = FolderBefore(race.first);
+  const GameFiles& game = FolderBefore(race.first);
   const Reference reference = RunWithoutFaults(game);
   ASSERT_EQ(reference.status, front::ExitStatus::Done);
   const int count = static_cast<int>(reference.requests.size());
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(AllRequests, TwoRuns, ::testing::ValuesIn(kRaces),
 // A run that died holding the claim (the machine stopped, or the process
 // was killed) leaves nothing that refuses the next one.
 TEST(TwoRuns, AClaimDiesWithItsRun) {
-  const GameFolder& game = FolderBefore(Operation::FirstAdd);
+  const GameFiles& game = FolderBefore(Operation::FirstAdd);
   MemoryFolder folder;
   PutInto(folder, game);
   {
@@ -161,7 +161,7 @@ TEST(TwoRuns, AClaimDiesWithItsRun) {
 // Where the folder cannot be locked at all, runs go on unguarded, as they
 // would without the claim.
 TEST(TwoRuns, AFolderThatCannotLockLetsEveryRunThrough) {
-  const GameFolder& game = FolderBefore(Operation::FirstAdd);
+  const GameFiles& game = FolderBefore(Operation::FirstAdd);
   MemoryFolder folder;
   folder.cannot_lock = true;
   PutInto(folder, game);

@@ -26,8 +26,8 @@ struct EndingCase {
 // A close that throws instead of closing leaves its handle (and the claim
 // it holds) to the end of the process, which gives back every handle: a
 // close is never asked twice, as the handle may be another's by then.
-::testing::AssertionResult EndedThroughTheRunsEnd(const MemoryFolder& folder,
-                                                  const GameFolder& game, const Request& faulted) {
+::testing::AssertionResult EndedThroughTheRunsEnd(const MemoryFolder& folder, const GameFiles& game,
+                                                  const Request& faulted) {
   const bool close_unmade = faulted.call == SystemCall::Close;
   if (folder.Claimed() && !(close_unmade && faulted.name == ".")) {
     return ::testing::AssertionFailure() << "the folder's claim outlived it";
@@ -53,7 +53,7 @@ class UnexpectedEnd : public ::testing::TestWithParam<std::tuple<OperationCase, 
 
 TEST_P(UnexpectedEnd, EveryRequestEndsThroughTheRunsEnd) {
   const auto& [operation, ending] = GetParam();
-  const GameFolder& game = FolderBefore(operation.operation);
+  const GameFiles& game = FolderBefore(operation.operation);
   const Reference reference = RunWithoutFaults(game);
   EXPECT_EQ(reference.status, front::ExitStatus::Done);
   const int count = static_cast<int>(reference.requests.size());
