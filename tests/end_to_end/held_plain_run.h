@@ -53,8 +53,6 @@ class HeldPlainRun {
   termios SettingsNow() const;
 
  private:
-  // Reads what the pipe holds now, without waiting.
-  void ReadWhatIsThere();
   bool Ended();
 
   TemporaryFolder trace_folder_;

@@ -34,6 +34,11 @@ std::vector<std::string> OperationRows(const std::vector<std::string>& lines);
 inline const std::vector<std::string> kAsNobody = {"/usr/bin/setpriv", "--reuid=65534",
                                                    "--regid=65534", "--clear-groups", "--"};
 
+// The program's command line: `launcher` (a full path and its arguments,
+// run with the program's for its own), the program, `arguments`.
+std::vector<std::string> ProgramCommand(const std::vector<std::string>& launcher,
+                                        const std::vector<std::string>& arguments);
+
 // A program run with its standard output and its standard error two
 // pipes of their own.
 struct PipedRun {
