@@ -132,13 +132,6 @@ const ErrorLineCase kCases[] = {
      "tileswap: error 70 (write-protected or locked) writing DUKE3D.GRP: Read-only file system"},
 };
 
-// The last line on standard output.
-std::string LastLine(std::string text) {
-  while (!text.empty() && text.back() == '\n')
-    text.pop_back();
-  return text.substr(text.rfind('\n') + 1);
-}
-
 // The folder made writable again, so that it can be removed.
 void Unlock(const GameFolder& folder) {
   std::error_code read_only_mount;

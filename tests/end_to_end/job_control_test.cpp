@@ -140,7 +140,8 @@ struct FirstAdd {
   }
   GameFolder folder;
   Bytes archive = PatternBytes(kRegionEnd + 4096, 1);
-  std::vector<std::string> rows = ScreenRows(OperationRows(testing::AddLinesWithBackupStage()));
+  std::vector<std::string> rows =
+      testing::ScreenWith(OperationRows(testing::AddLinesWithBackupStage()));
 };
 
 // --- A stop from outside ----------------------------------------------------
@@ -153,7 +154,7 @@ TEST_P(StopSignal, InTheKeyWaitGivesTheTerminalBackAndTheContinueTakesAndRedraws
   PtyTerminal terminal(kProgram, {}, folder.Path(), 25, 80, testing::ErrorOutput::OnTheTerminal,
                        PtyTerminal::Start::AsAShellsJob);
   ASSERT_TRUE(terminal.WaitForText("Press a key..."));
-  const auto rows = ScreenRows(UsageRows(false));
+  const auto rows = testing::ScreenWith(UsageRows(false));
 
   terminal.Signal(stop);
   ASSERT_TRUE(terminal.WaitUntil([](const TerminalEmulator& screen) {
@@ -242,7 +243,7 @@ TEST_P(Resize, InTheKeyWaitRedrawsTheScreenClippedToTheNewSize) {
   TemporaryFolder folder;
   PtyTerminal terminal(kProgram, {}, folder.Path());
   ASSERT_TRUE(terminal.WaitForText("Press a key..."));
-  const auto rows = ScreenRows(UsageRows(false));
+  const auto rows = testing::ScreenWith(UsageRows(false));
 
   terminal.Resize(size.rows, size.columns);
   terminal.WriteOnScreen(kShellLines);  // whatever the resize left there
@@ -295,7 +296,7 @@ TEST(TypedAhead, APasteAtTheKeyWaitEndsTheRunAndNothingOfItReachesTheShell) {
   terminal.Send("krm -rf ~/games\r");  // a key, then a pasted line, in one write
   EXPECT_EQ(terminal.WaitForExit(), 0);
   EXPECT_EQ(terminal.UnreadAtExit(), 0);
-  EXPECT_EQ(ProgramScreenDifference(terminal.Screen(), ScreenRows(UsageRows(false))), "")
+  EXPECT_EQ(ProgramScreenDifference(terminal.Screen(), testing::ScreenWith(UsageRows(false))), "")
       << "nothing echoed";
 }
 

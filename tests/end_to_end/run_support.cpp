@@ -11,10 +11,6 @@ namespace tileswap::end_to_end {
 
 using testing::FailHarness;
 
-std::vector<std::string> ScreenRows(const std::vector<std::string>& from_row_8) {
-  return testing::ScreenWith(from_row_8);
-}
-
 std::vector<std::string> UsageRows(bool unknown_command) {
   std::vector<std::string> rows;
   if (unknown_command) rows.push_back("Unknown command");
@@ -24,6 +20,12 @@ std::vector<std::string> UsageRows(bool unknown_command) {
 
 std::vector<std::string> OperationRows(const std::vector<std::string>& lines) {
   return testing::WithClosing(lines);
+}
+
+std::string LastLine(std::string output) {
+  while (!output.empty() && output.back() == '\n')
+    output.pop_back();
+  return output.substr(output.rfind('\n') + 1);
 }
 
 std::vector<std::string> ProgramCommand(const std::vector<std::string>& launcher,

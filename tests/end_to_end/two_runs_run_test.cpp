@@ -111,14 +111,6 @@ void ResumeUntilEnded(pid_t id) {
   }
 }
 
-std::string LastLine(const std::string& output) {
-  std::string text = output;
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-    text.pop_back();
-  const auto start = text.rfind('\n');
-  return start == std::string::npos ? text : text.substr(start + 1);
-}
-
 class HeldFirstAdd : public ::testing::Test {
  protected:
   void SetUp() override {
