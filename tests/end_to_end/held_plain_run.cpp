@@ -6,7 +6,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -18,7 +17,6 @@ using testing::FailHarness;
 
 namespace {
 
-const std::string kStrace = "/usr/bin/strace";
 // What strace logs once the program has stopped at the injected signal.
 constexpr std::string_view kStoppedLine = "--- stopped by SIGSTOP ---";
 
@@ -31,13 +29,6 @@ std::string ReadText(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::optional<std::string> HeldPlainRun::WhyUnavailable() {
-  if (std::system((kStrace + " -f -qq -o /dev/null /bin/true >/dev/null 2>&1").c_str()) != 0) {
-    return kStrace + " is missing or may not trace here (ptrace forbidden)";
-  }
-  return std::nullopt;
-}
-
 HeldPlainRun::HeldPlainRun(const std::vector<std::string>& arguments,
                            const std::filesystem::path& folder, PlainInput input,
                            const std::string& read_from, int stop_at_read,
@@ -47,21 +38,9 @@ HeldPlainRun::HeldPlainRun(const std::vector<std::string>& arguments,
   const std::string counted = std::filesystem::canonical(folder / read_from).string();
   const std::string injection =
       "inject=pread64:signal=SIGSTOP:when=" + std::to_string(stop_at_read);
-  // strace runs the caller's launcher, which runs the program. The leak
-  // checker of a sanitized build cannot work in a traced process.
-  std::vector<std::string> launchers = {"/usr/bin/env",
-                                        "ASAN_OPTIONS=detect_leaks=0",
-                                        kStrace,
-                                        "-qq",
-                                        "-o",
-                                        log,
-                                        "-P",
-                                        counted,
-                                        "-e",
-                                        "trace=pread64",
-                                        "-e",
-                                        injection,
-                                        "--"};
+  // strace runs the caller's launcher, which runs the program.
+  std::vector<std::string> launchers =
+      UnderStrace({"-qq", "-o", log, "-P", counted, "-e", "trace=pread64", "-e", injection});
   launchers.insert(launchers.end(), launcher.begin(), launcher.end());
   const testing::ExecStrings argv(ProgramCommand(launchers, arguments));
   const std::string folder_text = folder.string();

@@ -10,7 +10,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -28,18 +27,9 @@ using testing::SameSettings;
 using testing::TerminalEmulator;
 using testing::TerminalPosition;
 
-const std::string kStrace = "/usr/bin/strace";
-
 // What the shell shows while the program is stopped; the program must
 // draw its screen over it when it goes on.
 constexpr const char* kShellLines = "\x1b[0m\x1b[H\x1b[2J$ jobs\r\n[1]+  Stopped\r\n$ fg\r\n";
-
-std::optional<std::string> WhyStraceCannotTrace() {
-  if (std::system((kStrace + " -qq -o /dev/null /bin/true >/dev/null 2>&1").c_str()) != 0) {
-    return kStrace + " is missing or may not trace here (ptrace forbidden)";
-  }
-  return std::nullopt;
-}
 
 bool RawKeyboard(const termios& settings) {
   return (settings.c_lflag & (ICANON | ECHO)) == 0;

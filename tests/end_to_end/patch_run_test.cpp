@@ -237,9 +237,11 @@ TEST_F(PatchRun, ReadOnlyArchiveFailsWithSeventyFiveAfterACompleteBackup) {
   ASSERT_EQ(::chmod((folder.Path() / "DUKE3D.GRP").c_str(), 0444), 0);
   std::vector<std::string> launcher;
   if (::geteuid() == 0) {
-    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "running as root without setpriv";
+    if (::access(kAsNobody.front().c_str(), X_OK) != 0) {
+      GTEST_SKIP() << "running as root without " << kAsNobody.front();
+    }
     ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
-    launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    launcher = kAsNobody;
   }
   const PipedRun run = folder.Run({"A"}, launcher);
   EXPECT_EQ(run.status, 3);

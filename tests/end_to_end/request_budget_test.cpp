@@ -6,7 +6,6 @@
 // system seam (each Read and Write is one request), which needs no tracer.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -24,7 +23,6 @@ namespace tileswap::end_to_end {
 namespace {
 
 constexpr std::uint64_t kHugeArchiveSize = std::uint64_t{4} << 30;  // sparse beyond the bytes
-const std::string kStrace = "/usr/bin/strace";
 
 struct BudgetCase {
   std::string name;
@@ -101,14 +99,6 @@ std::string CaseName(const ::testing::TestParamInfo<BudgetCase>& info) {
 
 // --- On the real program, under strace --------------------------------------
 
-// Why strace cannot trace the program here, if it cannot.
-std::optional<std::string> WhyStraceCannotTrace() {
-  if (std::system((kStrace + " -f -qq -o /dev/null /bin/true >/dev/null 2>&1").c_str()) != 0) {
-    return kStrace + " is missing or may not trace here (ptrace forbidden)";
-  }
-  return std::nullopt;
-}
-
 std::string ReadText(const std::filesystem::path& path) {
   std::ifstream in(path);
   std::ostringstream text;
@@ -129,10 +119,8 @@ TEST_P(TracedBudget, EveryCopyIsItsBlocksAndNothingElseMovesTheFilesBytes) {
 
   const TemporaryFolder trace_folder;
   const std::filesystem::path trace = trace_folder.Path() / "trace";
-  // The leak checker of a sanitized build cannot work in a traced process.
-  const PipedRun run =
-      folder.Run({budget.command}, {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", kStrace, "-f",
-                                    "-qq", "-y", "-s", "0", "-o", trace.string(), "--"});
+  const PipedRun run = folder.Run(
+      {budget.command}, UnderStrace({"-f", "-qq", "-y", "-s", "0", "-o", trace.string()}));
   ASSERT_EQ(run.status, 0) << run.output;
 
   EXPECT_TRUE(SameRequests(TracedFileRequests(ReadText(trace), folder.Path()), budget.expected));

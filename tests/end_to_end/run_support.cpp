@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "support/child_process.h"
 #include "support/expected_screens.h"
 
@@ -28,12 +30,26 @@ std::string LastLine(std::string output) {
   return output.substr(output.rfind('\n') + 1);
 }
 
+std::optional<std::string> WhyStraceCannotTrace() {
+  if (std::system((kStrace + " -f -qq -o /dev/null /bin/true >/dev/null 2>&1").c_str()) != 0) {
+    return kStrace + " is missing or may not trace here (ptrace forbidden)";
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string> ProgramCommand(const std::vector<std::string>& launcher,
                                         const std::vector<std::string>& arguments) {
   std::vector<std::string> command = launcher;
   command.push_back(kProgram.string());
   command.insert(command.end(), arguments.begin(), arguments.end());
   return command;
+}
+
+std::vector<std::string> UnderStrace(const std::vector<std::string>& options) {
+  std::vector<std::string> launcher = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", kStrace};
+  launcher.insert(launcher.end(), options.begin(), options.end());
+  launcher.push_back("--");
+  return launcher;
 }
 
 PipedProgram::PipedProgram(const std::vector<std::string>& arguments,

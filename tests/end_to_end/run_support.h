@@ -40,6 +40,15 @@ inline const std::vector<std::string> kAsNobody = {"/usr/bin/setpriv", "--reuid=
 std::vector<std::string> ProgramCommand(const std::vector<std::string>& launcher,
                                         const std::vector<std::string>& arguments);
 
+inline const std::string kStrace = "/usr/bin/strace";
+// Why strace cannot trace a program here (it is missing, or ptrace is
+// forbidden), if it cannot.
+std::optional<std::string> WhyStraceCannotTrace();
+// A launcher that runs the program under strace with `options`, the leak
+// checker of a sanitized build switched off: it cannot work in a traced
+// process.
+std::vector<std::string> UnderStrace(const std::vector<std::string>& options);
+
 // A program run with its standard output and its standard error two
 // pipes of their own.
 struct PipedRun {
