@@ -30,12 +30,7 @@ void PrintTo(const ClosedCase& test, std::ostream* out) {
 int RunWithStreamsClosed(const std::filesystem::path& folder,
                          const std::vector<std::string>& arguments,
                          const std::vector<int>& closed) {
-  std::vector<std::string> words{kProgram.string()};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
+  const testing::ExecStrings argv(ProgramCommand({}, arguments));
   const std::string folder_text = folder.string();
   const pid_t child = ::fork();
   if (child < 0) ADD_FAILURE() << "fork";
@@ -49,7 +44,7 @@ int RunWithStreamsClosed(const std::filesystem::path& folder,
     }
     for (const int stream : closed)
       ::close(stream);
-    testing::StartInChild(folder_text.c_str(), argv.data());
+    testing::StartInChild(folder_text.c_str(), argv.Data());
   }
   return testing::WaitForChild(child);
 }

@@ -44,10 +44,11 @@ void PutGameFiles(GameFolder& folder, bool with_backup = false) {
 // program as the unprivileged user "nobody", in a folder it may write.
 Prepared AsAnOrdinaryUser(GameFolder& folder) {
   if (::geteuid() != 0) return {};
-  if (::access("/usr/bin/setpriv", X_OK) != 0) return {.skip = "running as root without setpriv"};
+  if (::access(kAsNobody.front().c_str(), X_OK) != 0) {
+    return {.skip = "running as root without " + kAsNobody.front()};
+  }
   std::filesystem::permissions(folder.Path(), std::filesystem::perms::all);
-  return {
-      .launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"}};
+  return {.launcher = kAsNobody};
 }
 
 Prepared WithFileSizeLimit(GameFolder& folder, const std::string& limit) {
@@ -131,13 +132,6 @@ const ErrorLineCase kCases[] = {
      "Error 70 at pgm-ctr: 203",
      "tileswap: error 70 (write-protected or locked) writing DUKE3D.GRP: Read-only file system"},
 };
-
-// The last line on standard output.
-std::string LastLine(std::string text) {
-  while (!text.empty() && text.back() == '\n')
-    text.pop_back();
-  return text.substr(text.rfind('\n') + 1);
-}
 
 // The folder made writable again, so that it can be removed.
 void Unlock(const GameFolder& folder) {

@@ -82,14 +82,6 @@ using testing::ReadWholeFile;
   return ::testing::AssertionSuccess();
 }
 
-// The last line the program wrote.
-std::string LastLine(const std::string& output) {
-  std::string text = output;
-  while (!text.empty() && text.back() == '\n')
-    text.pop_back();
-  return text.substr(text.rfind('\n') + 1);
-}
-
 TEST(StopSignalRun, DuringAnAddEndsByItsSignalLosesNothingAndGivesTheTerminalBack) {
   GameFolder folder;
   const GameFiles& files = Game();

@@ -4,29 +4,21 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 #include "support/child_process.h"
 
 namespace tileswap::end_to_end {
 
+using testing::FailHarness;
+
 namespace {
 
-const std::string kStrace = "/usr/bin/strace";
 // What strace logs once the program has stopped at the injected signal.
 constexpr std::string_view kStoppedLine = "--- stopped by SIGSTOP ---";
-
-[[noreturn]] void Fail(const std::string& what) {
-  throw std::runtime_error(what + ": " + std::strerror(errno));
-}
 
 std::string ReadText(const std::filesystem::path& path) {
   std::ifstream in(path);
@@ -37,13 +29,6 @@ std::string ReadText(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::optional<std::string> HeldPlainRun::WhyUnavailable() {
-  if (std::system((kStrace + " -f -qq -o /dev/null /bin/true >/dev/null 2>&1").c_str()) != 0) {
-    return kStrace + " is missing or may not trace here (ptrace forbidden)";
-  }
-  return std::nullopt;
-}
-
 HeldPlainRun::HeldPlainRun(const std::vector<std::string>& arguments,
                            const std::filesystem::path& folder, PlainInput input,
                            const std::string& read_from, int stop_at_read,
@@ -53,31 +38,22 @@ HeldPlainRun::HeldPlainRun(const std::vector<std::string>& arguments,
   const std::string counted = std::filesystem::canonical(folder / read_from).string();
   const std::string injection =
       "inject=pread64:signal=SIGSTOP:when=" + std::to_string(stop_at_read);
-  // The leak checker of a sanitized build cannot work in a traced process.
-  std::vector<std::string> texts = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0",
-                                    kStrace,        "-qq",
-                                    "-o",           log,
-                                    "-P",           counted,
-                                    "-e",           "trace=pread64",
-                                    "-e",           injection,
-                                    "--",           kProgram.string()};
-  texts.insert(texts.end() - 1, launcher.begin(), launcher.end());
-  texts.insert(texts.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& text : texts)
-    argv.push_back(text.data());
-  argv.push_back(nullptr);
+  // strace runs the caller's launcher, which runs the program.
+  std::vector<std::string> launchers =
+      UnderStrace({"-qq", "-o", log, "-P", counted, "-e", "trace=pread64", "-e", injection});
+  launchers.insert(launchers.end(), launcher.begin(), launcher.end());
+  const testing::ExecStrings argv(ProgramCommand(launchers, arguments));
   const std::string folder_text = folder.string();
 
   int slave = -1;
   if (input == PlainInput::Terminal) {
-    if (::openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) Fail("openpty");
-    if (::tcgetattr(slave, &settings_before_) != 0) Fail("tcgetattr");
+    if (::openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) FailHarness("openpty");
+    if (::tcgetattr(slave, &settings_before_) != 0) FailHarness("tcgetattr");
   }
   int output_pipe[2];
-  if (::pipe(output_pipe) != 0) Fail("pipe");
+  if (::pipe(output_pipe) != 0) FailHarness("pipe");
   child_ = ::fork();
-  if (child_ < 0) Fail("fork");
+  if (child_ < 0) FailHarness("fork");
   if (child_ == 0) {
     ::setsid();
     if (input == PlainInput::Terminal) {
@@ -88,7 +64,7 @@ HeldPlainRun::HeldPlainRun(const std::vector<std::string>& arguments,
     }
     ::dup2(output_pipe[1], STDOUT_FILENO);
     ::dup2(output_pipe[1], STDERR_FILENO);
-    testing::StartInChild(folder_text.c_str(), argv.data());
+    testing::StartInChild(folder_text.c_str(), argv.Data());
   }
   if (slave >= 0) ::close(slave);
   ::close(output_pipe[1]);
@@ -96,12 +72,7 @@ HeldPlainRun::HeldPlainRun(const std::vector<std::string>& arguments,
 }
 
 HeldPlainRun::~HeldPlainRun() {
-  if (!reaped_) {
-    ::kill(-child_, SIGKILL);
-    int status = 0;
-    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (!reaped_) testing::KillChild(child_, true);
   ::close(output_);
   if (master_ >= 0) ::close(master_);
 }
@@ -112,15 +83,15 @@ std::optional<std::string> HeldPlainRun::OutputWhenStopped() {
   // between looks only spares the processor, it decides nothing.
   while (ReadText(log).find(kStoppedLine) == std::string::npos) {
     if (Ended()) return std::nullopt;
-    ReadWhatIsThere();
+    testing::ReadWhatIsThere(output_, run_.output);
     ::usleep(2000);
   }
-  ReadWhatIsThere();
+  testing::ReadWhatIsThere(output_, run_.output);
   return run_.output;
 }
 
 void HeldPlainRun::Continue() {
-  if (::kill(-child_, SIGCONT) != 0) Fail("kill");
+  if (::kill(-child_, SIGCONT) != 0) FailHarness("kill");
 }
 
 PipedRun HeldPlainRun::Finish() {
@@ -136,32 +107,16 @@ PipedRun HeldPlainRun::Finish() {
 
 termios HeldPlainRun::SettingsNow() const {
   termios settings{};
-  if (master_ < 0 || ::tcgetattr(master_, &settings) != 0) Fail("tcgetattr");
+  if (master_ < 0 || ::tcgetattr(master_, &settings) != 0) FailHarness("tcgetattr");
   return settings;
-}
-
-void HeldPlainRun::ReadWhatIsThere() {
-  char buffer[4096];
-  const int flags = ::fcntl(output_, F_GETFL);
-  ::fcntl(output_, F_SETFL, flags | O_NONBLOCK);
-  for (;;) {
-    const ssize_t count = ::read(output_, buffer, sizeof buffer);
-    if (count > 0) {
-      run_.output.append(buffer, static_cast<std::size_t>(count));
-      continue;
-    }
-    if (count < 0 && errno == EINTR) continue;
-    break;
-  }
-  ::fcntl(output_, F_SETFL, flags);
 }
 
 bool HeldPlainRun::Ended() {
   if (reaped_) return true;
-  int status = 0;
-  if (::waitpid(child_, &status, WNOHANG) != child_) return false;
+  const std::optional<int> status = testing::EndedChild(child_);
+  if (!status) return false;
   reaped_ = true;
-  run_.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  run_.status = *status;
   return true;
 }
 

@@ -25,7 +25,7 @@ enum class PlainInput {
 class HeldPlainRun {
  public:
   // Why runs cannot be held here (no strace, or tracing forbidden), if so.
-  static std::optional<std::string> WhyUnavailable();
+  static std::optional<std::string> WhyUnavailable() { return WhyStraceCannotTrace(); }
 
   // Starts the program under strace, which stops it at its
   // `stop_at_read`-th pread64 (1-based) of the file `read_from` in `folder`
@@ -53,8 +53,6 @@ class HeldPlainRun {
   termios SettingsNow() const;
 
  private:
-  // Reads what the pipe holds now, without waiting.
-  void ReadWhatIsThere();
   bool Ended();
 
   TemporaryFolder trace_folder_;

@@ -11,7 +11,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -29,18 +28,9 @@ using testing::SameSettings;
 using testing::TerminalEmulator;
 using testing::TerminalPosition;
 
-const std::string kStrace = "/usr/bin/strace";
-
 // What the shell shows while the program is stopped; the program must
 // draw its screen over it when it goes on.
 constexpr const char* kShellLines = "\x1b[0m\x1b[H\x1b[2J$ jobs\r\n[1]+  Stopped\r\n$ fg\r\n";
-
-std::optional<std::string> WhyStraceCannotTrace() {
-  if (std::system((kStrace + " -qq -o /dev/null /bin/true >/dev/null 2>&1").c_str()) != 0) {
-    return kStrace + " is missing or may not trace here (ptrace forbidden)";
-  }
-  return std::nullopt;
-}
 
 bool RawKeyboard(const termios& settings) {
   return (settings.c_lflag & (ICANON | ECHO)) == 0;
@@ -141,7 +131,8 @@ struct FirstAdd {
   }
   GameFolder folder;
   Bytes archive = PatternBytes(kRegionEnd + 4096, 1);
-  std::vector<std::string> rows = ScreenRows(OperationRows(testing::AddLinesWithBackupStage()));
+  std::vector<std::string> rows =
+      testing::ScreenWith(OperationRows(testing::AddLinesWithBackupStage()));
 };
 
 // --- A stop from outside ----------------------------------------------------
@@ -154,7 +145,7 @@ TEST_P(StopSignal, InTheKeyWaitGivesTheTerminalBackAndTheContinueTakesAndRedraws
   PtyTerminal terminal(kProgram, {}, folder.Path(), 25, 80, testing::ErrorOutput::OnTheTerminal,
                        PtyTerminal::Start::AsAShellsJob);
   ASSERT_TRUE(terminal.WaitForText("Press a key..."));
-  const auto rows = ScreenRows(UsageRows(false));
+  const auto rows = testing::ScreenWith(UsageRows(false));
 
   terminal.Signal(stop);
   ASSERT_TRUE(terminal.WaitUntil([](const TerminalEmulator& screen) {
@@ -307,7 +298,7 @@ TEST_P(BackgroundWrite, StopsAtItsNextWriteExactlyWhenTheTerminalSaysTostop) {
   if (tostop) {
     EXPECT_EQ(terminal.WaitForStop(), SIGTTOU);
   } else {
-    const auto rows = ScreenRows(UsageRows(false));
+    const auto rows = testing::ScreenWith(UsageRows(false));
     EXPECT_TRUE(terminal.WaitUntil([&rows](const TerminalEmulator& screen) {
       return ProgramScreenDifference(screen, rows).empty();
     })) << terminal.Screen().ScreenText();
@@ -348,7 +339,7 @@ TEST_P(Resize, InTheKeyWaitRedrawsTheScreenClippedToTheNewSize) {
   TemporaryFolder folder;
   PtyTerminal terminal(kProgram, {}, folder.Path());
   ASSERT_TRUE(terminal.WaitForText("Press a key..."));
-  const auto rows = ScreenRows(UsageRows(false));
+  const auto rows = testing::ScreenWith(UsageRows(false));
 
   terminal.Resize(size.rows, size.columns);
   terminal.WriteOnScreen(kShellLines);  // whatever the resize left there
@@ -401,7 +392,7 @@ TEST(TypedAhead, APasteAtTheKeyWaitEndsTheRunAndNothingOfItReachesTheShell) {
   terminal.Send("krm -rf ~/games\r");  // a key, then a pasted line, in one write
   EXPECT_EQ(terminal.WaitForExit(), 0);
   EXPECT_EQ(terminal.UnreadAtExit(), 0);
-  EXPECT_EQ(ProgramScreenDifference(terminal.Screen(), ScreenRows(UsageRows(false))), "")
+  EXPECT_EQ(ProgramScreenDifference(terminal.Screen(), testing::ScreenWith(UsageRows(false))), "")
       << "nothing echoed";
 }
 

@@ -29,7 +29,7 @@ class PatchRun : public ::testing::Test {
     folder.SetTimes("TILESWAP.DA1", kOldTime);
   }
   std::string Expected(const std::vector<std::string>& lines) const {
-    return PlainScreen(ScreenRows(OperationRows(lines)));
+    return PlainScreen(testing::ScreenWith(OperationRows(lines)));
   }
 };
 
@@ -170,7 +170,7 @@ TEST_P(MissingFileRun, AnswersInItsOwnWordsWithStatusOneAndChangesNothing) {
   const auto names = folder.Names();
   const PipedRun run = folder.Run({GetParam().command});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, PlainScreen(ScreenRows(OperationRows(GetParam().lines))));
+  EXPECT_EQ(run.output, PlainScreen(testing::ScreenWith(OperationRows(GetParam().lines))));
   EXPECT_EQ(folder.Names(), names);
   for (const auto& name : GetParam().present)
     EXPECT_EQ(folder.Read(name), PatternBytes(3000, 5));
@@ -237,9 +237,11 @@ TEST_F(PatchRun, ReadOnlyArchiveFailsWithSeventyFiveAfterACompleteBackup) {
   ASSERT_EQ(::chmod((folder.Path() / "DUKE3D.GRP").c_str(), 0444), 0);
   std::vector<std::string> launcher;
   if (::geteuid() == 0) {
-    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "running as root without setpriv";
+    if (::access(kAsNobody.front().c_str(), X_OK) != 0) {
+      GTEST_SKIP() << "running as root without " << kAsNobody.front();
+    }
     ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
-    launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    launcher = kAsNobody;
   }
   const PipedRun run = folder.Run({"A"}, launcher);
   EXPECT_EQ(run.status, 3);
@@ -247,7 +249,7 @@ TEST_F(PatchRun, ReadOnlyArchiveFailsWithSeventyFiveAfterACompleteBackup) {
                                  testing::AddLinesWithBackupStage().begin() + 8);
   lines.push_back("[                       ]");
   lines.push_back("Error 75 at pgm-ctr: 203");
-  std::string expected = PlainScreen(ScreenRows(lines));
+  std::string expected = PlainScreen(testing::ScreenWith(lines));
   EXPECT_EQ(run.output, expected);
   EXPECT_EQ(folder.Read("TILESWAP.DA2"), Slice(archive, kRegionStart, kRegionEnd));
   EXPECT_EQ(folder.Read("DUKE3D.GRP"), archive);

@@ -27,7 +27,7 @@ TEST(PatchTerminal, FirstAddFillsAllRowsAndScrollsTheTitleAway) {
   // 26 rows of text on a 25-row screen: that line end scrolled the title row
   // off the top.
   const std::vector<std::string> rows =
-      ScreenRows(OperationRows(testing::AddLinesWithBackupStage()));
+      testing::ScreenWith(OperationRows(testing::AddLinesWithBackupStage()));
   ASSERT_EQ(rows.size(), 25u);
   ExpectProgramScreen(terminal.Screen(), rows, /*scrolled_off=*/1);
   EXPECT_EQ(terminal.Screen().RowText(1), std::string(68, ' ') + "WEB EDITION");
@@ -50,7 +50,7 @@ TEST(PatchTerminal, RestoreShowsItsBarBelowTheTitle) {
   terminal.Send(" ");
   EXPECT_EQ(terminal.WaitForExit(), 0);
 
-  const std::vector<std::string> rows = ScreenRows(OperationRows(testing::RestoreLines()));
+  const std::vector<std::string> rows = testing::ScreenWith(OperationRows(testing::RestoreLines()));
   ExpectProgramScreen(terminal.Screen(), rows);
   EXPECT_EQ(terminal.Screen().RowText(11), "[" + std::string(23, '.') + "]");
   EXPECT_EQ(terminal.Screen().Cursor(), (TerminalPosition{static_cast<int>(rows.size()) + 1, 1}));

@@ -43,7 +43,7 @@ TEST_P(PlainRuns, WriteTheScreenAsLinesAndEnd) {
   PipedProgram program(test.arguments, folder.Path(), test.input);
   const PipedRun run = program.Finish();
   EXPECT_EQ(run.status, test.status);
-  EXPECT_EQ(run.output, Lines(ScreenRows(test.rows_from_8)));
+  EXPECT_EQ(run.output, Lines(testing::ScreenWith(test.rows_from_8)));
   EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
 }
 
@@ -68,7 +68,7 @@ TEST(PlainRun, EndsWithoutReadingAKeyWhileTheInputStaysOpen) {
   PipedProgram program({}, folder.Path(), std::string(), true);
   const PipedRun run = program.Finish();
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, Lines(ScreenRows(UsageRows(false))));
+  EXPECT_EQ(run.output, Lines(testing::ScreenWith(UsageRows(false))));
 }
 
 // An add held at one read of its first copy, the archive's 56th, with its
@@ -88,7 +88,8 @@ TEST_P(HeldAdd, HasWrittenItsTextSoFarAndEndsByItselfLeavingTheTerminalAlone) {
 
   const std::optional<std::string> held = run.OutputWhenStopped();
   ASSERT_TRUE(held) << "the run ended before its hold";
-  const std::string expected = Lines(ScreenRows(OperationRows(testing::AddLinesWithBackupStage())));
+  const std::string expected =
+      Lines(testing::ScreenWith(OperationRows(testing::AddLinesWithBackupStage())));
   // Everything up to the first bar's opening bracket, and the dots so far.
   const std::string streamed =
       expected.substr(0, expected.find('[') + 1) + std::string(kDotsBeforeTheHold, '.');

@@ -6,8 +6,6 @@
 // system seam (each Read and Write is one request), which needs no tracer.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -18,17 +16,13 @@
 #include "end_to_end/game_folder.h"
 #include "end_to_end/request_trace.h"
 #include "patch/operations.h"
-#include "support/memory_folder.h"
-#include "support/recording_display.h"
-#include "support/request_recorder.h"
-#include "support/scripted_keyboard.h"
+#include "support/model_run.h"
 #include "support/test_bytes.h"
 
 namespace tileswap::end_to_end {
 namespace {
 
 constexpr std::uint64_t kHugeArchiveSize = std::uint64_t{4} << 30;  // sparse beyond the bytes
-const std::string kStrace = "/usr/bin/strace";
 
 struct BudgetCase {
   std::string name;
@@ -105,14 +99,6 @@ std::string CaseName(const ::testing::TestParamInfo<BudgetCase>& info) {
 
 // --- On the real program, under strace --------------------------------------
 
-// Why strace cannot trace the program here, if it cannot.
-std::optional<std::string> WhyStraceCannotTrace() {
-  if (std::system((kStrace + " -f -qq -o /dev/null /bin/true >/dev/null 2>&1").c_str()) != 0) {
-    return kStrace + " is missing or may not trace here (ptrace forbidden)";
-  }
-  return std::nullopt;
-}
-
 std::string ReadText(const std::filesystem::path& path) {
   std::ifstream in(path);
   std::ostringstream text;
@@ -133,10 +119,8 @@ TEST_P(TracedBudget, EveryCopyIsItsBlocksAndNothingElseMovesTheFilesBytes) {
 
   const TemporaryFolder trace_folder;
   const std::filesystem::path trace = trace_folder.Path() / "trace";
-  // The leak checker of a sanitized build cannot work in a traced process.
-  const PipedRun run =
-      folder.Run({budget.command}, {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", kStrace, "-f",
-                                    "-qq", "-y", "-s", "0", "-o", trace.string(), "--"});
+  const PipedRun run = folder.Run(
+      {budget.command}, UnderStrace({"-f", "-qq", "-y", "-s", "0", "-o", trace.string()}));
   ASSERT_EQ(run.status, 0) << run.output;
 
   EXPECT_TRUE(SameRequests(TracedFileRequests(ReadText(trace), folder.Path()), budget.expected));
@@ -178,14 +162,11 @@ TEST_P(SeamBudget, EveryCopyIsItsBlocksAndNothingElseMovesTheFilesBytes) {
   put("TILESWAP.DA1", kRegionLength, 2);
   if (budget.backup_present) put("TILESWAP.DA2", kRegionLength, 3);
   testing::RequestRecorder recorder(folder);
-  files::FileChannels files(recorder);
-  testing::RecordingDisplay display;
-  testing::ScriptedKeyboard keyboard;
-  std::atomic<bool> stop{false};
-  console::TextConsole console(80, 25, display, keyboard, stop);
+  testing::ModelRun run(recorder);
 
-  const patch::Outcome outcome = budget.command == "A" ? patch::AddImps(console, files)
-                                                       : patch::RestoreTroopers(console, files);
+  const patch::Outcome outcome = budget.command == "A"
+                                     ? patch::AddImps(run.console, run.files)
+                                     : patch::RestoreTroopers(run.console, run.files);
   ASSERT_EQ(outcome, patch::Outcome::Done);
   EXPECT_TRUE(SameRequests(ByteRequests(recorder.Requests()), budget.expected));
 }

@@ -2,30 +2,16 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <stdexcept>
+#include <cstdlib>
 
 #include "support/child_process.h"
 #include "support/expected_screens.h"
 
 namespace tileswap::end_to_end {
 
-namespace {
-
-[[noreturn]] void Fail(const std::string& what) {
-  throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-}  // namespace
-
-std::vector<std::string> ScreenRows(const std::vector<std::string>& from_row_8) {
-  return testing::ScreenWith(from_row_8);
-}
+using testing::FailHarness;
 
 std::vector<std::string> UsageRows(bool unknown_command) {
   std::vector<std::string> rows;
@@ -38,26 +24,48 @@ std::vector<std::string> OperationRows(const std::vector<std::string>& lines) {
   return testing::WithClosing(lines);
 }
 
+std::string LastLine(std::string output) {
+  while (!output.empty() && output.back() == '\n')
+    output.pop_back();
+  return output.substr(output.rfind('\n') + 1);
+}
+
+std::optional<std::string> WhyStraceCannotTrace() {
+  if (std::system((kStrace + " -f -qq -o /dev/null /bin/true >/dev/null 2>&1").c_str()) != 0) {
+    return kStrace + " is missing or may not trace here (ptrace forbidden)";
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> ProgramCommand(const std::vector<std::string>& launcher,
+                                        const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = launcher;
+  command.push_back(kProgram.string());
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
+std::vector<std::string> UnderStrace(const std::vector<std::string>& options) {
+  std::vector<std::string> launcher = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", kStrace};
+  launcher.insert(launcher.end(), options.begin(), options.end());
+  launcher.push_back("--");
+  return launcher;
+}
+
 PipedProgram::PipedProgram(const std::vector<std::string>& arguments,
                            const std::filesystem::path& folder, std::optional<std::string> input,
                            bool keep_input_open, const std::vector<std::string>& launcher) {
-  std::vector<std::string> texts = launcher;
-  texts.push_back(kProgram.string());
-  texts.insert(texts.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& text : texts)
-    argv.push_back(text.data());
-  argv.push_back(nullptr);
+  const testing::ExecStrings argv(ProgramCommand(launcher, arguments));
   const std::string folder_text = folder.string();
 
   int output_pipe[2];
-  if (::pipe(output_pipe) != 0) Fail("pipe");
+  if (::pipe(output_pipe) != 0) FailHarness("pipe");
   int error_pipe[2];
-  if (::pipe(error_pipe) != 0) Fail("pipe");
+  if (::pipe(error_pipe) != 0) FailHarness("pipe");
   int input_pipe[2] = {-1, -1};
-  if (input && ::pipe(input_pipe) != 0) Fail("pipe");
+  if (input && ::pipe(input_pipe) != 0) FailHarness("pipe");
   child_ = ::fork();
-  if (child_ < 0) Fail("fork");
+  if (child_ < 0) FailHarness("fork");
   if (child_ == 0) {
     const int stdin_source = input ? input_pipe[0] : ::open("/dev/null", O_RDONLY);
     ::dup2(stdin_source, STDIN_FILENO);
@@ -65,7 +73,7 @@ PipedProgram::PipedProgram(const std::vector<std::string>& arguments,
     ::dup2(error_pipe[1], STDERR_FILENO);
     // The program's own session: no controlling terminal to find.
     ::setsid();
-    testing::StartInChild(folder_text.c_str(), argv.data());
+    testing::StartInChild(folder_text.c_str(), argv.Data());
   }
   ::close(output_pipe[1]);
   output_ = output_pipe[0];
@@ -74,7 +82,7 @@ PipedProgram::PipedProgram(const std::vector<std::string>& arguments,
   if (input) {
     ::close(input_pipe[0]);
     input_ = input_pipe[1];
-    if (!input->empty() && ::write(input_, input->data(), input->size()) < 0) Fail("write");
+    if (!input->empty() && ::write(input_, input->data(), input->size()) < 0) FailHarness("write");
     if (!keep_input_open) {
       ::close(input_);
       input_ = -1;
@@ -83,12 +91,7 @@ PipedProgram::PipedProgram(const std::vector<std::string>& arguments,
 }
 
 PipedProgram::~PipedProgram() {
-  if (!reaped_) {
-    ::kill(child_, SIGKILL);
-    int status = 0;
-    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (!reaped_) testing::KillChild(child_);
   if (input_ >= 0) ::close(input_);
   ::close(output_);
   ::close(errors_);
@@ -102,7 +105,7 @@ bool PipedProgram::WaitForOutput(std::string_view text) {
 }
 
 void PipedProgram::Signal(int signal_number) {
-  if (::kill(child_, signal_number) != 0) Fail("kill");
+  if (::kill(child_, signal_number) != 0) FailHarness("kill");
 }
 
 PipedRun PipedProgram::Finish() {
@@ -120,17 +123,9 @@ PipedRun PipedProgram::Finish() {
 
 bool PipedProgram::ReadSome() {
   if (output_ended_) return false;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t count = ::read(output_, buffer, sizeof buffer);
-    if (count > 0) {
-      run_.output.append(buffer, static_cast<std::size_t>(count));
-      return true;
-    }
-    if (count < 0 && errno == EINTR) continue;
-    output_ended_ = true;
-    return false;
-  }
+  if (testing::ReadOnce(output_, run_.output) > 0) return true;
+  output_ended_ = true;
+  return false;
 }
 
 }  // namespace tileswap::end_to_end

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/expected_screens.h"
 #include "support/scratch_folder.h"
 
 namespace tileswap::end_to_end {
@@ -20,19 +21,33 @@ inline const std::filesystem::path kProgram = TILESWAP_BINARY;
 // everything in it at the end.
 using testing::TemporaryFolder;
 
-// The rows of a screen, row 1 first, without trailing blanks: the title
-// and introduction (rows 1 to 7) and then `from_row_8`.
-std::vector<std::string> ScreenRows(const std::vector<std::string>& from_row_8);
-
-// The rows from row 8 for the usage text, alone or after "Unknown command".
+// The rows from row 8 for the usage text, alone or after "Unknown command";
+// testing::ScreenWith puts the title and the introduction above them.
 std::vector<std::string> UsageRows(bool unknown_command);
 // The rows from row 8 for an operation's own lines followed by the closing.
 std::vector<std::string> OperationRows(const std::vector<std::string>& lines);
+
+// The last line of a run's output, the line ends after it passed over.
+std::string LastLine(std::string output);
 
 // A launcher that runs the program as the unprivileged user nobody: root,
 // which the tests may run as, ignores the modes of files and folders.
 inline const std::vector<std::string> kAsNobody = {"/usr/bin/setpriv", "--reuid=65534",
                                                    "--regid=65534", "--clear-groups", "--"};
+
+// The program's command line: `launcher` (a full path and its arguments,
+// run with the program's for its own), the program, `arguments`.
+std::vector<std::string> ProgramCommand(const std::vector<std::string>& launcher,
+                                        const std::vector<std::string>& arguments);
+
+inline const std::string kStrace = "/usr/bin/strace";
+// Why strace cannot trace a program here (it is missing, or ptrace is
+// forbidden), if it cannot.
+std::optional<std::string> WhyStraceCannotTrace();
+// A launcher that runs the program under strace with `options`, the leak
+// checker of a sanitized build switched off: it cannot work in a traced
+// process.
+std::vector<std::string> UnderStrace(const std::vector<std::string>& options);
 
 // A program run with its standard output and its standard error two
 // pipes of their own.

@@ -54,12 +54,6 @@ Snapshot Take(const GameFolder& folder) {
   return ::testing::AssertionSuccess();
 }
 
-std::string LastLine(std::string output) {
-  while (!output.empty() && output.back() == '\n')
-    output.pop_back();
-  return output.substr(output.rfind('\n') + 1);
-}
-
 class SharedArchive : public ::testing::TestWithParam<SharedCase> {};
 
 TEST_P(SharedArchive, ASecondRunInTheOtherFolderEndsWithSeventyAndTouchesNothing) {

@@ -47,7 +47,7 @@ TEST_P(PlainTerminals, GetPlainLinesAndStillWaitForTheKeyInRawMode) {
   PtyTerminal terminal(kProgram, {"?"}, folder.Path(), test.rows, 80,
                        testing::ErrorOutput::OnTheTerminal, PtyTerminal::Start::Alone,
                        test.environment);
-  const std::string text = TerminalLines(ScreenRows(UsageRows(false)));
+  const std::string text = TerminalLines(testing::ScreenWith(UsageRows(false)));
   ASSERT_TRUE(terminal.WaitForOutput("Press a key...")) << terminal.Output();
   // The terminal is the run's own: the key is awaited, unechoed.
   const termios during = terminal.SettingsNow();

@@ -40,7 +40,7 @@ TEST_P(CommandScreens, ShowsTheScreenWaitsForAKeyAndGivesTheTerminalBack) {
   TemporaryFolder folder;
   PtyTerminal terminal(kProgram, test.arguments, folder.Path());
   ASSERT_TRUE(terminal.WaitForText("Press a key...")) << terminal.Screen().ScreenText();
-  const auto rows = ScreenRows(test.rows_from_8);
+  const auto rows = testing::ScreenWith(test.rows_from_8);
   ExpectProgramScreen(terminal.Screen(), rows);
   EXPECT_FALSE(terminal.Screen().CursorVisible());
   const auto at_the_wait = Snapshot(terminal.Screen());
@@ -82,7 +82,7 @@ TEST(TerminalRun, AKeyTypedDuringTheRunEndsTheWaitAtOnce) {
   ASSERT_TRUE(terminal.WaitForText("TILESWAP"));
   terminal.Send("k");
   EXPECT_EQ(terminal.WaitForExit(), 0);
-  ExpectProgramScreen(terminal.Screen(), ScreenRows(UsageRows(false)));  // nothing echoed
+  ExpectProgramScreen(terminal.Screen(), testing::ScreenWith(UsageRows(false)));  // nothing echoed
 }
 
 // Ways to end the key wait, and what each leaves behind: the screen as it
@@ -158,7 +158,7 @@ TEST(TerminalRun, TakesItsRowsFromTheTerminalAndClipsToItsWidth) {
   ASSERT_TRUE(terminal.WaitForText("Press a key..."));
   terminal.Send("k");
   EXPECT_EQ(terminal.WaitForExit(), 0);
-  const auto rows = ScreenRows(UsageRows(false));
+  const auto rows = testing::ScreenWith(UsageRows(false));
   for (int row = 1; row <= 12; ++row) {
     const auto index = static_cast<std::size_t>(row + 3);  // row 16 is the empty last one
     const std::string expected = index < rows.size() ? rows[index].substr(0, 60) : "";

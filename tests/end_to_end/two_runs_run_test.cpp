@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -24,30 +23,13 @@
 namespace tileswap::end_to_end {
 namespace {
 
-const std::string kStrace = "/usr/bin/strace";
-const std::string kSetpriv = "/usr/bin/setpriv";
 // The backup copy's write at which the first run is held.
 constexpr int kHeldAtWrite = 50;
 
-std::optional<std::string> WhyStraceCannotTrace() {
-  if (std::system((kStrace + " -f -qq -o /dev/null /bin/true >/dev/null 2>&1").c_str()) != 0) {
-    return kStrace + " is missing or may not trace here (ptrace forbidden)";
-  }
-  return std::nullopt;
-}
-
-// The leak checker of a sanitized build cannot work in a traced process.
-std::vector<std::string> Traced(std::vector<std::string> strace_arguments) {
-  std::vector<std::string> launcher = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", kStrace};
-  launcher.insert(launcher.end(), strace_arguments.begin(), strace_arguments.end());
-  launcher.push_back("--");
-  return launcher;
-}
-
 // strace, stopping the program as its `nth` positioned write returns.
 std::vector<std::string> StoppedAtWrite(int nth) {
-  return Traced({"-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
-                 "inject=pwrite64:signal=SIGSTOP:when=" + std::to_string(nth)});
+  return UnderStrace({"-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                      "inject=pwrite64:signal=SIGSTOP:when=" + std::to_string(nth)});
 }
 
 // The state letter of process `id` in /proc, or nothing once it is gone.
@@ -109,14 +91,6 @@ void ResumeUntilEnded(pid_t id) {
     ::kill(id, SIGCONT);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-}
-
-std::string LastLine(const std::string& output) {
-  std::string text = output;
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-    text.pop_back();
-  const auto start = text.rfind('\n');
-  return start == std::string::npos ? text : text.substr(start + 1);
 }
 
 class HeldFirstAdd : public ::testing::Test {
@@ -198,7 +172,7 @@ TEST_F(HeldFirstAdd, KilledThereItLeavesNothingThatRefusesTheNextAdd) {
 // 75 at the archive's close.
 TEST(NotTheArchivesOwner, GetsTheRegionWrittenAndSyncedThenSeventyFive) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the archive to another owner";
-  if (::access(kSetpriv.c_str(), X_OK) != 0) GTEST_SKIP() << "needs " << kSetpriv;
+  if (::access(kAsNobody.front().c_str(), X_OK) != 0) GTEST_SKIP() << "needs " << kAsNobody.front();
   if (const auto reason = WhyStraceCannotTrace()) GTEST_SKIP() << *reason;
   struct OwnerCase {
     const char* command;
@@ -219,10 +193,9 @@ TEST(NotTheArchivesOwner, GetsTheRegionWrittenAndSyncedThenSeventyFive) {
     const TemporaryFolder trace_folder;
     const std::filesystem::path trace = trace_folder.Path() / "trace";
     std::vector<std::string> launcher =
-        Traced({"-f", "-qq", "-y", "-s", "0", "-e", "trace=pwrite64,fsync,fdatasync", "-o",
-                trace.string()});
-    launcher.insert(launcher.end(),
-                    {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+        UnderStrace({"-f", "-qq", "-y", "-s", "0", "-e", "trace=pwrite64,fsync,fdatasync", "-o",
+                     trace.string()});
+    launcher.insert(launcher.end(), kAsNobody.begin(), kAsNobody.end());
     const PipedRun run = folder.Run({test.command}, launcher);
     EXPECT_EQ(run.status, 3) << run.output;
     EXPECT_EQ(LastLine(run.output), test.report) << run.output;

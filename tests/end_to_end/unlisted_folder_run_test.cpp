@@ -34,7 +34,7 @@ class UnlistedFolder : public ::testing::Test {
   }
 
   std::string Expected(const testing::Rows& lines) const {
-    return PlainScreen(ScreenRows(OperationRows(lines)));
+    return PlainScreen(testing::ScreenWith(OperationRows(lines)));
   }
 
   GameFolder folder;

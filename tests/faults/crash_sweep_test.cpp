@@ -47,16 +47,10 @@ CrashKeeps KeepsOf(const CrashModel& model, const std::string& archive_name) {
 class CrashSweep : public ::testing::TestWithParam<OperationCase> {};
 
 TEST_P(CrashSweep, EveryCrashPointLeavesTheOriginalRecoverable) {
-  const GameFolder& game = FolderBefore(GetParam().operation);
-  int count = 0;
-  {
-    MemoryFolder folder;
-    PutInto(folder, game);
-    FaultInjector counting(folder);
-    InProcessRun run(counting);
-    ASSERT_EQ(run.Run(game.command), front::ExitStatus::Done);
-    count = counting.RequestCount();
-  }
+  const GameFiles& game = FolderBefore(GetParam().operation);
+  const Reference reference = RunWithoutFaults(game);
+  ASSERT_EQ(reference.status, front::ExitStatus::Done);
+  const int count = static_cast<int>(reference.requests.size());
   const std::vector<CrashModel> models = AllCrashModels();
 
   SweepProblems problems;

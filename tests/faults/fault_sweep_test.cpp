@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <tuple>
 
@@ -30,24 +29,6 @@ constexpr FailureKind kKinds[] = {{"DiskError", {error::kDiskError}},
 
 std::string Describe(int number, const Request& request) {
   return "request " + std::to_string(number) + " (" + testing::Describe(request) + ")";
-}
-
-// The requests of a run without faults, and the folder it leaves.
-struct Reference {
-  std::unique_ptr<MemoryFolder> after = std::make_unique<MemoryFolder>();
-  std::unique_ptr<MemoryFolder> before = std::make_unique<MemoryFolder>();
-  std::vector<Request> requests;
-};
-
-Reference RunWithoutFaults(const GameFolder& game) {
-  Reference reference;
-  PutInto(*reference.before, game);
-  PutInto(*reference.after, game);
-  RequestRecorder recorder(*reference.after);
-  InProcessRun run(recorder);
-  EXPECT_EQ(run.Run(game.command), front::ExitStatus::Done);
-  reference.requests = recorder.Requests();
-  return reference;
 }
 
 // What one faulted run showed: its status, and the screen and cursor at the
@@ -118,8 +99,9 @@ class FaultSweep : public ::testing::TestWithParam<std::tuple<OperationCase, Fai
 
 TEST_P(FaultSweep, EveryFailingRequestIsReportedAndLosesNothing) {
   const auto& [operation, kind] = GetParam();
-  const GameFolder& game = FolderBefore(operation.operation);
+  const GameFiles& game = FolderBefore(operation.operation);
   const Reference reference = RunWithoutFaults(game);
+  EXPECT_EQ(reference.status, front::ExitStatus::Done);
   const int count = static_cast<int>(reference.requests.size());
   ASSERT_GT(count, 520) << "the run makes at least the copy's reads and writes";
 
@@ -170,8 +152,9 @@ INSTANTIATE_TEST_SUITE_P(AllRequests, FaultSweep,
 class DeadDiskSweep : public ::testing::TestWithParam<OperationCase> {};
 
 TEST_P(DeadDiskSweep, FromEveryRequestOnLosesNothing) {
-  const GameFolder& game = FolderBefore(GetParam().operation);
+  const GameFiles& game = FolderBefore(GetParam().operation);
   const Reference reference = RunWithoutFaults(game);
+  EXPECT_EQ(reference.status, front::ExitStatus::Done);
   const int count = static_cast<int>(reference.requests.size());
   SweepProblems problems;
   int temporary_files_left = 0;
@@ -245,8 +228,9 @@ TEST(FaultNumbers, AreTheListedOnes) {
       {SystemCall::Create, {error::kWriteProtectedOrLocked}, "Error 70 at pgm-ctr: 302"},
       {SystemCall::Create, testing::kFullDisk, "Error 75 at pgm-ctr: 302"},
   };
-  const GameFolder& game = FolderBefore(Operation::FirstAdd);
+  const GameFiles& game = FolderBefore(Operation::FirstAdd);
   const Reference reference = RunWithoutFaults(game);
+  EXPECT_EQ(reference.status, front::ExitStatus::Done);
   for (const LiteralCase& test : cases) {
     const auto first = std::ranges::find_if(reference.requests, [&test](const Request& r) {
       return r.call == test.call && r.name == kTemporaryName;
@@ -269,8 +253,9 @@ TEST(FaultNumbers, AreTheListedOnes) {
 // behind; this is the one promise no program can keep. The next add
 // removes it before it copies, and never takes it for the backup.
 TEST(FaultNumbers, ATemporaryFileWhoseRemovalFailsIsReplacedByTheNextAdd) {
-  const GameFolder& game = FolderBefore(Operation::FirstAdd);
+  const GameFiles& game = FolderBefore(Operation::FirstAdd);
   const Reference reference = RunWithoutFaults(game);
+  EXPECT_EQ(reference.status, front::ExitStatus::Done);
   const auto first_write = std::ranges::find_if(reference.requests, [](const Request& r) {
     return r.call == SystemCall::Write && r.name == kTemporaryName;
   });

@@ -36,8 +36,8 @@ PagedBytes WithRegion(PagedBytes archive, const PagedBytes& region) {
   return archive;
 }
 
-GameFolder MakeFolder(Operation operation) {
-  GameFolder game;
+GameFiles MakeFolder(Operation operation) {
+  GameFiles game;
   game.original_archive = OriginalArchive();
   const PagedBytes original_region(game.original_archive.Slice(kRegionStart, kRegionEnd));
   const PagedBytes imps = Pattern(kRegionLength, 2);
@@ -71,7 +71,7 @@ GameFolder MakeFolder(Operation operation) {
 
 // Whether `bytes` from `from` on hold exactly the original region, and end
 // there when they start at 0 (a backup file).
-bool IsOriginalRegion(const PagedBytes& bytes, std::size_t from, const GameFolder& game) {
+bool IsOriginalRegion(const PagedBytes& bytes, std::size_t from, const GameFiles& game) {
   if (from == 0 && bytes.Size() != kRegionLength) return false;
   return SameBytes(bytes, from, game.original_archive, kRegionStart, kRegionLength);
 }
@@ -96,8 +96,8 @@ void PrintTo(const OperationCase& operation, std::ostream* out) {
   *out << operation.name;
 }
 
-const GameFolder& FolderBefore(Operation operation) {
-  static const GameFolder folders[] = {
+const GameFiles& FolderBefore(Operation operation) {
+  static const GameFiles folders[] = {
       MakeFolder(Operation::FirstAdd),
       MakeFolder(Operation::FirstAddLowerCase),
       MakeFolder(Operation::AddWithBackup),
@@ -106,22 +106,24 @@ const GameFolder& FolderBefore(Operation operation) {
   return folders[static_cast<int>(operation)];
 }
 
-void PutInto(MemoryFolder& folder, const GameFolder& game) {
+void PutInto(MemoryFolder& folder, const GameFiles& game) {
   folder.PutFile(game.archive_name, game.archive, kOldStamp);
   folder.PutFile(game.data_name, game.data, kOldStamp);
   if (game.backup) folder.PutFile(kBackupName, *game.backup, kOldStamp);
 }
 
-std::vector<std::string> InProcessRun::Lines() const {
-  std::vector<std::string> rows;
-  for (int row = 1; row <= console.Cells().Rows(); ++row)
-    rows.push_back(console.Cells().RowText(row));
-  while (!rows.empty() && rows.back().empty())
-    rows.pop_back();
-  return rows;
+Reference RunWithoutFaults(const GameFiles& game) {
+  Reference reference;
+  PutInto(*reference.before, game);
+  PutInto(*reference.after, game);
+  RequestRecorder recorder(*reference.after);
+  InProcessRun run(recorder);
+  reference.status = run.Run(game.command);
+  reference.requests = recorder.Requests();
+  return reference;
 }
 
-::testing::AssertionResult PromiseHolds(const MemoryFolder& folder, const GameFolder& game) {
+::testing::AssertionResult PromiseHolds(const MemoryFolder& folder, const GameFiles& game) {
   for (const std::string& name : folder.Names()) {
     if (name != game.archive_name && name != game.data_name && name != kBackupName &&
         name != kTemporaryName) {
@@ -185,7 +187,7 @@ std::vector<std::string> InProcessRun::Lines() const {
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult RecoversTheOriginal(MemoryFolder& folder, const GameFolder& game) {
+::testing::AssertionResult RecoversTheOriginal(MemoryFolder& folder, const GameFiles& game) {
   {
     InProcessRun add(folder);
     if (add.Run(" a") != front::ExitStatus::Done) {
@@ -211,11 +213,8 @@ std::vector<std::string> InProcessRun::Lines() const {
   return NothingLeftBehind(folder);
 }
 
-std::string RowText(const console::TextConsole& console, int row) {
-  return console.Cells().RowText(row);
-}
-
-::testing::AssertionResult ReportShown(const InProcessRun& run, int number, console::Cursor before,
+::testing::AssertionResult ReportShown(const testing::ModelConsole& run, int number,
+                                       console::Cursor before,
                                        const console::Screen& screen_before) {
   const console::Screen& screen = run.console.Cells();
   const int rows = screen.Rows();

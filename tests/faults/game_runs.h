@@ -1,11 +1,12 @@
 // What the fault sweeps share: the game folder before each operation, one
-// in-process run of the program against the console model, and the checks
-// of the promise that no original byte of the archive's region is lost.
+// in-process run of the program against the console model, the run without
+// faults that a sweep goes through request by request, and the checks of
+// the promise that no original byte of the archive's region is lost.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,15 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "front/program_flow.h"
-#include "services/console/text_console.h"
-#include "services/files/file_channels.h"
-#include "support/fault_injector.h"
-#include "support/memory_folder.h"
+#include "support/model_run.h"
 #include "support/paged_bytes.h"
-#include "support/recording_display.h"
-#include "support/request_recorder.h"
-#include "support/scripted_keyboard.h"
 
 namespace tileswap::faults {
 
@@ -53,7 +47,7 @@ extern const OperationCase kOperations[4];
 void PrintTo(const OperationCase& operation, std::ostream* out);
 
 // The files before an operation and the bytes that must never be lost.
-struct GameFolder {
+struct GameFiles {
   std::string archive_name;
   std::string data_name;
   PagedBytes archive;
@@ -65,50 +59,38 @@ struct GameFolder {
   PagedBytes original_archive;
 };
 
-const GameFolder& FolderBefore(Operation operation);
+const GameFiles& FolderBefore(Operation operation);
 // Puts the files of `game` into an empty folder.
-void PutInto(MemoryFolder& folder, const GameFolder& game);
+void PutInto(MemoryFolder& folder, const GameFiles& game);
 
 // Stamps of the files put there before the run.
 inline constexpr std::time_t kOldStamp = 900'000'000;
 
-// A folder's requests, faults injected beneath the record of them, so that
-// the requests that fail are recorded too. A run is given `requests`.
-class WatchedFolder {
- public:
-  explicit WatchedFolder(MemoryFolder& folder) : faults(folder), requests(faults) {}
-  WatchedFolder(const WatchedFolder&) = delete;
-  WatchedFolder& operator=(const WatchedFolder&) = delete;
+using testing::WatchedFolder;
 
-  FaultInjector faults;
-  RequestRecorder requests;
+// One run of the program in-process over `system`, its keyboard holding one
+// key for the closing wait.
+class InProcessRun : public testing::ModelRun {
+ public:
+  explicit InProcessRun(files::FileSystem& system) : ModelRun(system) { keyboard.Type('k'); }
 };
 
-// One run of the program in-process: an 80x25 console model with a memory
-// display, a keyboard holding one key for the closing wait, and the file
-// channels over `system`.
-class InProcessRun {
- public:
-  explicit InProcessRun(files::FileSystem& system) : channels(system) { keyboard.Type('k'); }
-  InProcessRun(const InProcessRun&) = delete;
-  InProcessRun& operator=(const InProcessRun&) = delete;
-
-  front::ExitStatus Run(std::string_view tail) { return front::Run(console, channels, tail); }
-  std::vector<std::string> Lines() const;
-
-  testing::RecordingDisplay display;
-  testing::ScriptedKeyboard keyboard;
-  std::atomic<bool> stop{false};
-  console::TextConsole console{80, 25, display, keyboard, stop};
-  files::FileChannels channels;
+// A run of the operation without faults: how it ended (each sweep asserts
+// that it completed), its requests, and the folder before and after it.
+struct Reference {
+  front::ExitStatus status{};
+  std::vector<Request> requests;
+  std::unique_ptr<MemoryFolder> before = std::make_unique<MemoryFolder>();
+  std::unique_ptr<MemoryFolder> after = std::make_unique<MemoryFolder>();
 };
+Reference RunWithoutFaults(const GameFiles& game);
 
 // The promise, whatever happened: the data file and the archive outside its
 // region unchanged; TILESWAP.DA2, where it is, holding exactly the original
 // region (never partial), and where it is not, the archive's region still
 // original; a backup that was there before is there as it was; no entries
 // but the game's and the temporary file.
-::testing::AssertionResult PromiseHolds(const MemoryFolder& folder, const GameFolder& game);
+::testing::AssertionResult PromiseHolds(const MemoryFolder& folder, const GameFiles& game);
 
 // A run that ended through its end-of-run cleanup leaves no temporary file
 // and no handle open.
@@ -120,16 +102,14 @@ class InProcessRun {
 // Runs a fresh add and then a restore, without faults, on what a run left,
 // and checks that the archive comes back exactly as the first add found it
 // and that the backup holds the original region.
-::testing::AssertionResult RecoversTheOriginal(MemoryFolder& folder, const GameFolder& game);
-
-// The screen's row `row` as text, trailing blanks removed.
-std::string RowText(const console::TextConsole& console, int row);
+::testing::AssertionResult RecoversTheOriginal(MemoryFolder& folder, const GameFiles& game);
 
 // Whether the fatal report of `number` stands on the row below the cursor
 // `before` (as the failure found it, on the screen `screen_before`), in
 // light grey on black, with the cursor right after it, the rows above it as
 // they were, and the run finished without a key wait.
-::testing::AssertionResult ReportShown(const InProcessRun& run, int number, console::Cursor before,
+::testing::AssertionResult ReportShown(const testing::ModelConsole& run, int number,
+                                       console::Cursor before,
                                        const console::Screen& screen_before);
 
 // Collects the problems of a sweep, so one failing request does not bury

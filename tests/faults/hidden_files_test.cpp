@@ -14,15 +14,12 @@ namespace tileswap::faults {
 namespace {
 
 // The numbers (from 1) of the requests of a run without faults that match.
-std::vector<int> RequestsWhere(const GameFolder& game, bool (*matches)(const Request& request)) {
-  MemoryFolder folder;
-  PutInto(folder, game);
-  RequestRecorder recorder(folder);
-  InProcessRun run(recorder);
-  EXPECT_EQ(run.Run(game.command), front::ExitStatus::Done);
+std::vector<int> RequestsWhere(const GameFiles& game, bool (*matches)(const Request& request)) {
+  const Reference reference = RunWithoutFaults(game);
+  EXPECT_EQ(reference.status, front::ExitStatus::Done);
   std::vector<int> numbers;
-  for (std::size_t i = 0; i < recorder.Requests().size(); ++i) {
-    if (matches(recorder.Requests()[i])) numbers.push_back(static_cast<int>(i) + 1);
+  for (std::size_t i = 0; i < reference.requests.size(); ++i) {
+    if (matches(reference.requests[i])) numbers.push_back(static_cast<int>(i) + 1);
   }
   return numbers;
 }
@@ -31,7 +28,7 @@ std::vector<int> RequestsWhere(const GameFolder& game, bool (*matches)(const Req
 // copies the archive's region, which holds the imps already. Renaming that
 // copy over the backup would have lost the original region for good.
 TEST(HiddenFiles, ABackupThatOneLookupMissedIsKeptAsItWas) {
-  const GameFolder& game = FolderBefore(Operation::AddWithBackup);
+  const GameFiles& game = FolderBefore(Operation::AddWithBackup);
   const auto probes = RequestsWhere(game, [](const Request& request) {
     return request.call == SystemCall::Probe && request.name == kBackupName;
   });
@@ -59,7 +56,7 @@ TEST(HiddenFiles, ABackupThatOneLookupMissedIsKeptAsItWas) {
 class BackupAppearsSweep : public ::testing::TestWithParam<OperationCase> {};
 
 TEST_P(BackupAppearsSweep, AtEveryRequestItIsKeptAndTheAddCompletes) {
-  const GameFolder& game = FolderBefore(GetParam().operation);
+  const GameFiles& game = FolderBefore(GetParam().operation);
   const PagedBytes theirs(
       game.original_archive.Slice(patch::kRegionStart, patch::kRegionStart + patch::kRegionLength));
   constexpr std::time_t kTheirStamp = kOldStamp + 1;
@@ -110,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(FirstAdds, BackupAppearsSweep,
 // new, empty DUKE3D.GRP beside it would have become the source of an empty
 // backup, and later the only archive the program writes.
 TEST(HiddenFiles, AnArchiveInAnotherSpellingIsNeverDoubled) {
-  const GameFolder& game = FolderBefore(Operation::FirstAddLowerCase);
+  const GameFiles& game = FolderBefore(Operation::FirstAddLowerCase);
   const auto probes = RequestsWhere(game, [](const Request& request) {
     return request.call == SystemCall::Probe && request.name == "duke3d.grp";
   });
@@ -130,7 +127,7 @@ TEST(HiddenFiles, AnArchiveInAnotherSpellingIsNeverDoubled) {
 // first write is refused for the same reason, a write-protected disk (70)
 // or a read-only file (75).
 TEST(HiddenFiles, AWriteRefusedOnAReadOnlyChannelNamesWhyWritingWasRefused) {
-  const GameFolder& game = FolderBefore(Operation::AddWithBackup);
+  const GameFiles& game = FolderBefore(Operation::AddWithBackup);
   const auto opens = RequestsWhere(game, [](const Request& request) {
     return request.call == SystemCall::Open && request.name == "DUKE3D.GRP";
   });

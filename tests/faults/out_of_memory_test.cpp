@@ -14,21 +14,14 @@ namespace {
 class OutOfMemorySweep : public ::testing::TestWithParam<OperationCase> {};
 
 TEST_P(OutOfMemorySweep, EveryRequestEndsWithSevenThroughTheRunsEnd) {
-  const GameFolder& game = FolderBefore(GetParam().operation);
-  std::vector<Request> reference;
-  {
-    MemoryFolder folder;
-    PutInto(folder, game);
-    RequestRecorder requests(folder);
-    InProcessRun run(requests);
-    ASSERT_EQ(run.Run(game.command), front::ExitStatus::Done);
-    reference = requests.Requests();
-  }
+  const GameFiles& game = FolderBefore(GetParam().operation);
+  const Reference reference = RunWithoutFaults(game);
+  ASSERT_EQ(reference.status, front::ExitStatus::Done);
 
   SweepProblems problems;
   int swept = 0;
-  for (int n = 1; n <= static_cast<int>(reference.size()); ++n) {
-    const Request& request = reference[n - 1];
+  for (int n = 1; n <= static_cast<int>(reference.requests.size()); ++n) {
+    const Request& request = reference.requests[n - 1];
     // The requests that end a file act on what the system holds already
     // (a stamp, a sync, a close) and need no memory, on either platform.
     if (request.call == SystemCall::Close || request.call == SystemCall::SetModified ||

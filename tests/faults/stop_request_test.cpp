@@ -38,7 +38,7 @@ int DotsOnTheLastBar(const std::vector<std::string>& lines) {
 class StopSweep : public ::testing::TestWithParam<OperationCase> {};
 
 TEST_P(StopSweep, AtEveryBlockEndsAtTheNextDotAndLosesNothing) {
-  const GameFolder& game = FolderBefore(GetParam().operation);
+  const GameFiles& game = FolderBefore(GetParam().operation);
   // The copies of the operation, in order: the backup stage's, if any, and
   // the one into the archive.
   const int copies = game.backup ? 1 : 2;

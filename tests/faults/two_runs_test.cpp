@@ -44,7 +44,7 @@ std::string RefusalReport(std::string_view command) {
 
 // The first run did its own work: its data file's bytes in the region after
 // an add, the original archive after a restore.
-::testing::AssertionResult FirstFinishedRight(const MemoryFolder& folder, const GameFolder& game) {
+::testing::AssertionResult FirstFinishedRight(const MemoryFolder& folder, const GameFiles& game) {
   const PagedBytes& archive = folder.Bytes(game.archive_name);
   const bool restore = game.command == " r";
   const bool right =
@@ -66,16 +66,10 @@ class TwoRuns : public ::testing::TestWithParam<RaceCase> {};
 
 TEST_P(TwoRuns, ASecondRunAtEveryRequestOfTheFirstIsRefusedAndLosesNothing) {
   const RaceCase& race = GetParam();
-  const GameFolder& game = FolderBefore(race.first);
-  int count = 0;
-  {
-    MemoryFolder folder;
-    PutInto(folder, game);
-    RequestRecorder requests(folder);
-    InProcessRun run(requests);
-    ASSERT_EQ(run.Run(game.command), front::ExitStatus::Done);
-    count = static_cast<int>(requests.Requests().size());
-  }
+  const GameFiles& game = FolderBefore(race.first);
+  const Reference reference = RunWithoutFaults(game);
+  ASSERT_EQ(reference.status, front::ExitStatus::Done);
+  const int count = static_cast<int>(reference.requests.size());
 
   SweepProblems problems;
   int refused = 0;
@@ -89,7 +83,7 @@ TEST_P(TwoRuns, ASecondRunAtEveryRequestOfTheFirstIsRefusedAndLosesNothing) {
       if (number != n) return;
       RequestRecorder second_requests(folder);
       InProcessRun run(second_requests);
-      second = SecondRun{first.channels.HoldsClaim(), run.Run(race.second_command), run.Lines(),
+      second = SecondRun{first.files.HoldsClaim(), run.Run(race.second_command), run.Lines(),
                          second_requests.Log()};
     };
     const front::ExitStatus first_status = first.Run(game.command);
@@ -146,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(AllRequests, TwoRuns, ::testing::ValuesIn(kRaces),
 // A run that died holding the claim (the machine stopped, or the process
 // was killed) leaves nothing that refuses the next one.
 TEST(TwoRuns, AClaimDiesWithItsRun) {
-  const GameFolder& game = FolderBefore(Operation::FirstAdd);
+  const GameFiles& game = FolderBefore(Operation::FirstAdd);
   MemoryFolder folder;
   PutInto(folder, game);
   {
@@ -167,17 +161,17 @@ TEST(TwoRuns, AClaimDiesWithItsRun) {
 // Where the folder cannot be locked at all, runs go on unguarded, as they
 // would without the claim.
 TEST(TwoRuns, AFolderThatCannotLockLetsEveryRunThrough) {
-  const GameFolder& game = FolderBefore(Operation::FirstAdd);
+  const GameFiles& game = FolderBefore(Operation::FirstAdd);
   MemoryFolder folder;
   folder.cannot_lock = true;
   PutInto(folder, game);
   InProcessRun first(folder);
   ASSERT_EQ(first.Run(game.command), front::ExitStatus::Done);
   InProcessRun second(folder);
-  second.channels.ClaimFolder(patch::site::kAddClaimFolder);
+  second.files.ClaimFolder(patch::site::kAddClaimFolder);
   InProcessRun third(folder);
   EXPECT_EQ(third.Run(" r"), front::ExitStatus::Done);
-  second.channels.EndRun();
+  second.files.EndRun();
   EXPECT_TRUE(NothingLeftBehind(folder));
   EXPECT_TRUE(folder.Bytes(game.archive_name) == game.original_archive);
 }

@@ -23,21 +23,11 @@ struct EndingCase {
   std::optional<std::string> report;
 };
 
-// The requests of a run without faults.
-std::vector<Request> RequestsOfAFaultFreeRun(const GameFolder& game) {
-  MemoryFolder folder;
-  PutInto(folder, game);
-  RequestRecorder recorder(folder);
-  InProcessRun run(recorder);
-  EXPECT_EQ(run.Run(game.command), front::ExitStatus::Done);
-  return recorder.Requests();
-}
-
 // A close that throws instead of closing leaves its handle (and the claim
 // it holds) to the end of the process, which gives back every handle: a
 // close is never asked twice, as the handle may be another's by then.
-::testing::AssertionResult EndedThroughTheRunsEnd(const MemoryFolder& folder,
-                                                  const GameFolder& game, const Request& faulted) {
+::testing::AssertionResult EndedThroughTheRunsEnd(const MemoryFolder& folder, const GameFiles& game,
+                                                  const Request& faulted) {
   const bool close_unmade = faulted.call == SystemCall::Close;
   if (folder.Claimed() && !(close_unmade && faulted.name == ".")) {
     return ::testing::AssertionFailure() << "the folder's claim outlived it";
@@ -63,9 +53,10 @@ class UnexpectedEnd : public ::testing::TestWithParam<std::tuple<OperationCase, 
 
 TEST_P(UnexpectedEnd, EveryRequestEndsThroughTheRunsEnd) {
   const auto& [operation, ending] = GetParam();
-  const GameFolder& game = FolderBefore(operation.operation);
-  const std::vector<Request> reference = RequestsOfAFaultFreeRun(game);
-  const int count = static_cast<int>(reference.size());
+  const GameFiles& game = FolderBefore(operation.operation);
+  const Reference reference = RunWithoutFaults(game);
+  EXPECT_EQ(reference.status, front::ExitStatus::Done);
+  const int count = static_cast<int>(reference.requests.size());
 
   SweepProblems problems;
   for (int n = 1; n <= count; ++n) {
@@ -82,7 +73,7 @@ TEST_P(UnexpectedEnd, EveryRequestEndsThroughTheRunsEnd) {
       const auto lines = run.Lines();
       if (!lines.empty()) last_line = lines.back();
     }
-    const Request& request = reference[static_cast<std::size_t>(n - 1)];
+    const Request& request = reference.requests[static_cast<std::size_t>(n - 1)];
     const std::string where =
         "request " + std::to_string(n) + " (" + testing::Describe(request) + ")";
     if (faults.FaultedRequest() != n) {

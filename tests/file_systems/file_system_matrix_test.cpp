@@ -36,6 +36,7 @@ using end_to_end::GameFolder;
 using end_to_end::kRegionEnd;
 using end_to_end::kRegionLength;
 using end_to_end::kRegionStart;
+using end_to_end::LastLine;
 using end_to_end::PatternBytes;
 using end_to_end::PipedRun;
 using end_to_end::SameBytes;
@@ -195,12 +196,6 @@ Bytes ReadRegion(const std::filesystem::path& path) {
   return region;
 }
 
-std::string LastLine(std::string output) {
-  while (!output.empty() && output.back() == '\n')
-    output.pop_back();
-  return output.substr(output.rfind('\n') + 1);
-}
-
 // A game's read of the archive, by the name the folder lists.
 ::testing::AssertionResult RegionReadsAsListed(const GameFolder& folder, const GameState& state) {
   const auto listed = ListedName(folder, state.archive_name);
@@ -225,7 +220,7 @@ void CheckRun(const PipedRun& run, const Step& step, bool backup_there) {
                                               : testing::AddLinesWithBackupStage();
   EXPECT_EQ(run.status, 0) << run.output << run.errors;
   EXPECT_EQ(run.output,
-            end_to_end::PlainScreen(end_to_end::ScreenRows(end_to_end::OperationRows(lines))));
+            end_to_end::PlainScreen(testing::ScreenWith(end_to_end::OperationRows(lines))));
   EXPECT_EQ(run.errors, "");
 }
 

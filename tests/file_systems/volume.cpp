@@ -40,15 +40,6 @@ std::filesystem::path Tool(const std::string& name) {
   return *path;
 }
 
-// The arguments as the array execve takes; `texts` must outlive it.
-std::vector<char*> ArgumentArray(std::vector<std::string>& texts) {
-  std::vector<char*> argv;
-  for (auto& text : texts)
-    argv.push_back(text.data());
-  argv.push_back(nullptr);
-  return argv;
-}
-
 struct ToolRun {
   int status = -1;
   std::string output;  // standard output and error together
@@ -56,17 +47,17 @@ struct ToolRun {
 
 // Runs `texts` in `folder` to its end.
 ToolRun RunTool(std::vector<std::string> texts, const std::filesystem::path& folder) {
-  const std::vector<char*> argv = ArgumentArray(texts);
+  const testing::ExecStrings argv(std::move(texts));
   const std::string folder_text = folder.string();
   int output[2];
-  if (::pipe(output) != 0) throw std::runtime_error(Reason("pipe"));
+  if (::pipe(output) != 0) testing::FailHarness("pipe");
   const pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error(Reason("fork"));
+  if (child < 0) testing::FailHarness("fork");
   if (child == 0) {
     ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
     ::dup2(output[1], STDOUT_FILENO);
     ::dup2(output[1], STDERR_FILENO);
-    testing::StartInChild(folder_text.c_str(), argv.data());
+    testing::StartInChild(folder_text.c_str(), argv.Data());
   }
   ::close(output[1]);
   ToolRun run;
@@ -106,7 +97,7 @@ class LoopDevice {
     const int backing = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
     if (backing < 0) {
       ::close(control);
-      throw std::runtime_error(Reason("opening the image"));
+      testing::FailHarness("opening the image");
     }
     // A free device may be taken by another process before it is bound
     // here; the next free one is tried then.
@@ -172,10 +163,10 @@ Volume::Volume(const FileSystemKind& kind)
   std::filesystem::create_directory(root_);
   if (kind_.driver != Driver::MemoryDisk) {
     const int image = ::open(image_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (image < 0) throw std::runtime_error(Reason("creating the image"));
+    if (image < 0) testing::FailHarness("creating the image");
     const int sized = ::ftruncate(image, static_cast<off_t>(kind_.image_bytes));
     ::close(image);
-    if (sized != 0) throw std::runtime_error(Reason("sizing the image"));
+    if (sized != 0) testing::FailHarness("sizing the image");
     std::vector<std::string> make = kind_.make;
     make.front() = Tool(make.front()).string();
     make.push_back(image_.string());
@@ -200,7 +191,7 @@ void Volume::MountAgain(bool read_only) {
   if (kind_.driver == Driver::MemoryDisk) {
     const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | (read_only ? MS_RDONLY : 0);
     if (::mount(nullptr, root_.c_str(), nullptr, flags, nullptr) != 0) {
-      throw std::runtime_error(Reason("remounting the memory disk"));
+      testing::FailHarness("remounting the memory disk");
     }
     return;
   }
@@ -237,11 +228,11 @@ void Volume::Mount(bool read_only) {
       texts.insert(texts.end(), options.begin(), options.end());
       texts.push_back(device ? device->Path() : image_.string());
       texts.push_back(root_.string());
-      const std::vector<char*> argv = ArgumentArray(texts);
+      const testing::ExecStrings argv(std::move(texts));
       const std::string log = (work_.Path() / "driver.log").string();
       const std::string folder = work_.Path().string();
       driver_ = ::fork();
-      if (driver_ < 0) throw std::runtime_error(Reason("fork"));
+      if (driver_ < 0) testing::FailHarness("fork");
       if (driver_ == 0) {
         // A test that dies takes its driver, and with it the mount, along.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -249,7 +240,7 @@ void Volume::Mount(bool read_only) {
         const int log_file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(log_file, STDOUT_FILENO);
         ::dup2(log_file, STDERR_FILENO);
-        testing::StartInChild(folder.c_str(), argv.data());
+        testing::StartInChild(folder.c_str(), argv.Data());
       }
       // The loop device is held open until the driver has it; the pause
       // between looks only spares the processor.
@@ -268,7 +259,7 @@ void Volume::Mount(bool read_only) {
 }
 
 void Volume::Unmount() {
-  if (::umount2(root_.c_str(), 0) != 0) throw std::runtime_error(Reason("unmounting"));
+  if (::umount2(root_.c_str(), 0) != 0) testing::FailHarness("unmounting");
   mounted_ = false;
   if (driver_ > 0) {
     // The FUSE driver writes what it still holds and ends. Read-only, it

@@ -3,19 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/recording_display.h"
-#include "support/scripted_keyboard.h"
+#include "support/model_run.h"
 
 namespace tileswap::front {
 namespace {
 
-class FatalReportTest : public ::testing::Test {
+class FatalReportTest : public ::testing::Test, public testing::ModelConsole {
  protected:
-  testing::RecordingDisplay display;
-  testing::ScriptedKeyboard keyboard;
-  std::atomic<bool> stop{false};
-  console::TextConsole console{80, 25, display, keyboard, stop};
-
   void SetUp() override { console.Clear(); }
   std::string RowText(int row) const { return console.Cells().RowText(row); }
 };

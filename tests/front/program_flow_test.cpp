@@ -8,46 +8,36 @@
 #include <vector>
 
 #include "support/expected_screens.h"
-#include "support/fault_injector.h"
-#include "support/memory_folder.h"
-#include "support/recording_display.h"
-#include "support/screen_text.h"
-#include "support/scripted_keyboard.h"
+#include "support/model_run.h"
 
 namespace tileswap::front {
 namespace {
 
-using Lines = std::vector<std::string>;
 using testing::ClosingLines;
 using testing::IntroductionRows;
+using testing::Rows;
 using testing::UsageLines;
 
-Lines Join(std::initializer_list<Lines> parts) {
-  Lines all;
-  for (const Lines& part : parts)
+Rows Join(std::initializer_list<Rows> parts) {
+  Rows all;
+  for (const Rows& part : parts)
     all.insert(all.end(), part.begin(), part.end());
   return all;
 }
 
-class ProgramFlowTest : public ::testing::Test {
+class ProgramFlowTest : public ::testing::Test, public testing::MemoryFolderRun {
  protected:
-  testing::RecordingDisplay display;
-  testing::ScriptedKeyboard keyboard;
-  std::atomic<bool> stop{false};
-  console::TextConsole console{80, 25, display, keyboard, stop};
-  testing::MemoryFolder folder;
-  testing::FaultInjector faults{folder};
-  files::FileChannels files{faults};
   std::string error_line;
 
-  ExitStatus RunWith(std::string_view tail) { return front::Run(console, files, tail, error_line); }
-  Lines Screen() const { return testing::ScreenRows(console.Cells()); }
+  ExitStatus RunWith(std::string_view tail) { return Run(tail, error_line); }
+  // The rig's run, not GoogleTest's own Run.
+  using MemoryFolderRun::Run;
 };
 
 TEST_F(ProgramFlowTest, UsageScreenTextColoursAndCursor) {
   keyboard.Type('k');
   EXPECT_EQ(RunWith(""), ExitStatus::Done);
-  EXPECT_EQ(Screen(), Join({IntroductionRows(), UsageLines(), ClosingLines()}));
+  EXPECT_EQ(Lines(), Join({IntroductionRows(), UsageLines(), ClosingLines()}));
 
   const auto& cells = console.Cells();
   for (int column = 1; column <= 80; ++column) {
@@ -73,24 +63,23 @@ TEST_F(ProgramFlowTest, TitleLineKeepsItsFixedPieces) {
 TEST_F(ProgramFlowTest, UnknownCommandStandsRightAboveTheUsage) {
   keyboard.Type('k');
   EXPECT_EQ(RunWith(" x"), ExitStatus::UnknownCommand);
-  EXPECT_EQ(Screen(),
-            Join({IntroductionRows(), {"Unknown command"}, UsageLines(), ClosingLines()}));
+  EXPECT_EQ(Lines(), Join({IntroductionRows(), {"Unknown command"}, UsageLines(), ClosingLines()}));
   EXPECT_EQ(display.FinalCursor(), (console::Cursor{17, 1}));
 }
 
 TEST_F(ProgramFlowTest, QuestionMarkShowsTheUsageAsAskedFor) {
   keyboard.Type('k');
   EXPECT_EQ(RunWith(" /?"), ExitStatus::Done);
-  EXPECT_EQ(Screen(), Join({IntroductionRows(), UsageLines(), ClosingLines()}));
+  EXPECT_EQ(Lines(), Join({IntroductionRows(), UsageLines(), ClosingLines()}));
 }
 
 TEST_F(ProgramFlowTest, MissingFileAnswersInTheOperationsWordsWithStatusOne) {
   keyboard.Type('k');
   EXPECT_EQ(RunWith(" r"), ExitStatus::FileMissing);
-  EXPECT_EQ(Screen(), Join({IntroductionRows(),
-                            {"RESTORING THE DUKE3D-TROOPER", "", "The file TILESWAP.DA2 is missing",
-                             "The TROOPER could NOT be restored."},
-                            ClosingLines()}));
+  EXPECT_EQ(Lines(), Join({IntroductionRows(),
+                           {"RESTORING THE DUKE3D-TROOPER", "", "The file TILESWAP.DA2 is missing",
+                            "The TROOPER could NOT be restored."},
+                           ClosingLines()}));
   EXPECT_TRUE(folder.Names().empty()) << "nothing is created";
 }
 
@@ -98,7 +87,7 @@ TEST_F(ProgramFlowTest, StopRequestDuringTheTitleEndsTheRunAtTheNextPrint) {
   stop = true;
   EXPECT_EQ(RunWith(""), ExitStatus::Stopped);
   EXPECT_TRUE(display.Finished());
-  EXPECT_TRUE(Screen().empty()) << "the title row is the first Print and is not shown";
+  EXPECT_TRUE(Lines().empty()) << "the title row is the first Print and is not shown";
   EXPECT_EQ(display.ClearCount(), 1);
   EXPECT_EQ(error_line, "") << "a stop request is no failure";
 }
@@ -106,7 +95,7 @@ TEST_F(ProgramFlowTest, StopRequestDuringTheTitleEndsTheRunAtTheNextPrint) {
 TEST_F(ProgramFlowTest, StopRequestDuringTheKeyWaitEndsTheRun) {
   keyboard.StopWhenIdle(stop);
   EXPECT_EQ(RunWith(""), ExitStatus::Stopped);
-  EXPECT_EQ(Screen(), Join({IntroductionRows(), UsageLines(), ClosingLines()}));
+  EXPECT_EQ(Lines(), Join({IntroductionRows(), UsageLines(), ClosingLines()}));
   EXPECT_EQ(display.FinalCursor(), (console::Cursor{16, 1}));
 }
 
@@ -117,7 +106,7 @@ TEST_F(ProgramFlowTest, FailureLeavesTheReportOnTheScreenAndTheLineForStandardEr
   folder.PutFile("TILESWAP.DA1", testing::PagedBytes(std::vector<std::byte>(100)), 0);
   faults.FailAt(files::SystemCall::Write, 1, {70});
   EXPECT_EQ(RunWith(" a"), ExitStatus::Fatal);
-  const Lines screen = Screen();
+  const Rows screen = Lines();
   ASSERT_FALSE(screen.empty());
   EXPECT_EQ(screen.back(), "Error 70 at pgm-ctr: 203");
   EXPECT_EQ(error_line, "tileswap: error 70 (write-protected or locked) writing TILESWAP.DA2");

@@ -32,7 +32,8 @@ class InterruptionsTest : public ::testing::Test, public PatchFolder {
   void StopAtRead(int nth) {
     AtRead(nth, [this] { stop = true; });
   }
-  front::ExitStatus Run(std::string_view tail) { return front::Run(console, files, tail); }
+  // The rig's run, not GoogleTest's own Run.
+  using PatchFolder::Run;
 };
 
 TEST_F(InterruptionsTest, StopDuringTheBackupLeavesNoBackupAndTheArchiveUntouched) {
@@ -106,7 +107,7 @@ TEST_F(InterruptionsTest, TwoFailuresWithOneNumberShowDifferentLocations) {
   other.Put("TILESWAP.DA2", imps);
   for (int nth : {1, 2, 3})
     other.faults.FailAt(SystemCall::Open, nth, {67});
-  ASSERT_EQ(front::Run(other.console, other.files, " a"), front::ExitStatus::Fatal);
+  ASSERT_EQ(other.Run(" a"), front::ExitStatus::Fatal);
   const std::string write_open = other.Lines().back();
 
   EXPECT_TRUE(backup_open.starts_with("Error 67 at pgm-ctr: ")) << backup_open;
@@ -132,7 +133,7 @@ TEST_F(InterruptionsTest, ARefusedStampStillSyncsAndClosesTheArchiveThenReportsS
     run.Put("TILESWAP.DA1", imps);
     run.Put("TILESWAP.DA2", saved);  // so the archive's is the only stamp
     run.faults.FailAt(SystemCall::SetModified, 1, {error::kAccessDenied});
-    EXPECT_EQ(front::Run(run.console, run.files, test.command), front::ExitStatus::Fatal);
+    EXPECT_EQ(run.Run(test.command), front::ExitStatus::Fatal);
     EXPECT_EQ(run.Lines().back(), "Error 75 at pgm-ctr: " + std::to_string(test.close.value));
 
     const auto log = run.requests.Log();

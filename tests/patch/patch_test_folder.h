@@ -2,7 +2,6 @@
 // restore operations in-process and checking every byte and line.
 #pragma once
 
-#include <atomic>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -10,12 +9,7 @@
 #include "patch/operations.h"
 #include "patch/patch_region.h"
 #include "support/expected_screens.h"
-#include "support/fault_injector.h"
-#include "support/memory_folder.h"
-#include "support/recording_display.h"
-#include "support/request_recorder.h"
-#include "support/screen_text.h"
-#include "support/scripted_keyboard.h"
+#include "support/model_run.h"
 #include "support/test_bytes.h"
 
 namespace tileswap::patch {
@@ -33,25 +27,15 @@ inline constexpr std::time_t kPutStamp = 800'000'000;
 
 using testing::FrozenLocalInstant;
 
-// The console model, and the channels over a folder in memory with faults
-// injected beneath a record of every request.
-class PatchFolder {
+// The in-process run over a folder in memory of its own, and the ways the
+// operations' tests put files there and look at them.
+class PatchFolder : public testing::MemoryFolderRun {
  public:
-  testing::RecordingDisplay display;
-  testing::ScriptedKeyboard keyboard;
-  std::atomic<bool> stop{false};
-  console::TextConsole console{80, 25, display, keyboard, stop};
-  testing::MemoryFolder folder;
-  testing::FaultInjector faults{folder};
-  testing::RequestRecorder requests{faults};
-  files::FileChannels files{requests};
-
   void Put(const std::string& name, const Bytes& bytes, std::time_t modified = kPutStamp) {
     folder.PutFile(name, testing::PagedBytes(bytes), modified);
   }
   Bytes Get(const std::string& name) const { return folder.Bytes(name).All(); }
   bool Has(const std::string& name) const { return folder.Has(name); }
-  std::vector<std::string> Lines() const { return testing::ScreenRows(console.Cells()); }
   // The write requests that went to the file `name`.
   std::vector<testing::Request> WritesTo(const std::string& name) const {
     std::vector<testing::Request> writes;

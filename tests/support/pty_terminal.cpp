@@ -77,10 +77,6 @@ int PaletteIndex(const VTermColor& colour) {
   return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : -1;
 }
 
-[[noreturn]] void Fail(const std::string& what) {
-  throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
 }  // namespace
 
 TerminalEmulator::TerminalEmulator(int rows, int columns)
@@ -161,12 +157,9 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& program,
                          ErrorOutput errors, Start start, const EnvironmentChanges& environment)
     : emulator_(rows, columns) {
   // Everything the child needs is made before the fork.
-  std::vector<std::string> argument_texts{program.string()};
-  argument_texts.insert(argument_texts.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& text : argument_texts)
-    argv.push_back(text.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> command{program.string()};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  const ExecStrings argv(std::move(command));
   EnvironmentChanges changes = {{"TERM", "xterm-256color"}, {"NO_COLOR", std::nullopt}};
   changes.insert(changes.end(), environment.begin(), environment.end());
   auto changed = [&changes](std::string_view entry) {
@@ -185,26 +178,23 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& program,
                   [&name](const std::string& entry) { return entry.starts_with(name + "="); });
     if (value) environment_texts.push_back(name + "=" + *value);
   }
-  std::vector<char*> envp;
-  for (auto& text : environment_texts)
-    envp.push_back(text.data());
-  envp.push_back(nullptr);
+  const ExecStrings envp(std::move(environment_texts));
   const std::string folder_text = folder.string();
 
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   int slave = -1;
-  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) Fail("openpty");
-  if (tcgetattr(slave, &settings_before_) != 0) Fail("tcgetattr");
+  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) FailHarness("openpty");
+  if (tcgetattr(slave, &settings_before_) != 0) FailHarness("tcgetattr");
   int error_pipe[2] = {-1, -1};
-  if (errors == ErrorOutput::Apart && ::pipe(error_pipe) != 0) Fail("pipe");
+  if (errors == ErrorOutput::Apart && ::pipe(error_pipe) != 0) FailHarness("pipe");
   const bool job = start != Start::Alone;
   int reports[2] = {-1, -1};
   int commands[2] = {-1, -1};
-  if (job && (::pipe(reports) != 0 || ::pipe(commands) != 0)) Fail("pipe");
+  if (job && (::pipe(reports) != 0 || ::pipe(commands) != 0)) FailHarness("pipe");
   child_ = fork();
-  if (child_ < 0) Fail("fork");
+  if (child_ < 0) FailHarness("fork");
   if (child_ == 0) {
     ::close(master_);
     if (login_tty(slave) != 0) _exit(126);
@@ -227,7 +217,7 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& program,
         ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
       }
     }
-    StartInChild(folder_text.c_str(), argv.data(), envp.data());
+    StartInChild(folder_text.c_str(), argv.Data(), envp.Data());
   }
   // Only the child holds the terminal's other end, so the reads end with
   // its exit.
@@ -242,17 +232,14 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& program,
     ::close(commands[0]);
     reports_ = reports[0];
     commands_ = commands[1];
-    if (!ReadReport(&program_)) Fail("the job's start");
+    if (!ReadReport(&program_)) FailHarness("the job's start");
   }
 }
 
 PtyTerminal::~PtyTerminal() {
   if (child_ > 0 && !reaped_) {
     if (program_ != child_) ::kill(program_, SIGKILL);
-    ::kill(child_, SIGKILL);
-    int status = 0;
-    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
-    }
+    KillChild(child_);
   }
   if (held_program_side_ >= 0) ::close(held_program_side_);
   if (reports_ >= 0) ::close(reports_);
@@ -263,17 +250,7 @@ PtyTerminal::~PtyTerminal() {
 
 const std::string& PtyTerminal::WaitForErrors() {
   if (errors_ < 0) throw std::logic_error("standard error is on the terminal");
-  char buffer[4096];
-  while (!errors_ended_) {
-    const ssize_t count = ::read(errors_, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      errors_ended_ = true;
-    } else {
-      error_output_.append(buffer, static_cast<std::size_t>(count));
-    }
-    break;
-  }
+  if (!errors_ended_ && ReadOnce(errors_, error_output_) == 0) errors_ended_ = true;
   return error_output_;
 }
 
@@ -354,10 +331,10 @@ void PtyTerminal::StandByTheJob(pid_t job, int reports, int commands) {
 
 void PtyTerminal::AskTheShell(char command) {
   if (commands_ < 0) throw std::logic_error("only a shell's job is moved");
-  if (::write(commands_, &command, 1) != 1) Fail("ask the shell");
+  if (::write(commands_, &command, 1) != 1) FailHarness("ask the shell");
   for (;;) {
     int report = 0;
-    if (!ReadReport(&report)) Fail("the shell's answer");
+    if (!ReadReport(&report)) FailHarness("the shell's answer");
     if (report == kDone) return;
     stops_.push_back(report);
   }
@@ -409,7 +386,7 @@ void PtyTerminal::Resize(int rows, int columns) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   emulator_.Resize(rows, columns);
-  if (::ioctl(master_, TIOCSWINSZ, &size) != 0) Fail("TIOCSWINSZ");
+  if (::ioctl(master_, TIOCSWINSZ, &size) != 0) FailHarness("TIOCSWINSZ");
 }
 
 int PtyTerminal::WaitForStop() {
@@ -425,22 +402,22 @@ int PtyTerminal::WaitForStop() {
 
 void PtyTerminal::HoldProgramSide() {
   const char* name = ::ptsname(master_);
-  if (name == nullptr) Fail("ptsname");
+  if (name == nullptr) FailHarness("ptsname");
   held_program_side_ = ::open(name, O_RDWR | O_NOCTTY);
-  if (held_program_side_ < 0) Fail("open the program's side");
+  if (held_program_side_ < 0) FailHarness("open the program's side");
 }
 
 void PtyTerminal::Send(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(master_, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) Fail("write to the terminal");
+    if (written <= 0) FailHarness("write to the terminal");
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }
 
 void PtyTerminal::Signal(int signal_number) {
-  if (::kill(program_, signal_number) != 0) Fail("kill");
+  if (::kill(program_, signal_number) != 0) FailHarness("kill");
 }
 
 int PtyTerminal::WaitForExit() {
@@ -451,7 +428,7 @@ int PtyTerminal::WaitForExit() {
       exit_status_ = WaitForChild(child_);
       reaped_ = true;
     }
-    if (::ioctl(held_program_side_, FIONREAD, &unread_at_exit_) != 0) Fail("FIONREAD");
+    if (::ioctl(held_program_side_, FIONREAD, &unread_at_exit_) != 0) FailHarness("FIONREAD");
     ::close(held_program_side_);
     held_program_side_ = -1;
   }
@@ -467,30 +444,24 @@ int PtyTerminal::WaitForExit() {
 termios PtyTerminal::SettingsNow() const {
   // The master's settings requests reach the terminal's program side.
   termios settings{};
-  if (tcgetattr(master_, &settings) != 0) Fail("tcgetattr");
+  if (tcgetattr(master_, &settings) != 0) FailHarness("tcgetattr");
   return settings;
 }
 
 void PtyTerminal::SetSettings(const termios& settings) {
-  if (tcsetattr(master_, TCSANOW, &settings) != 0) Fail("tcsetattr");
+  if (tcsetattr(master_, TCSANOW, &settings) != 0) FailHarness("tcsetattr");
 }
 
 bool PtyTerminal::ReadSome() {
   if (output_ended_) return false;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t count = ::read(master_, buffer, sizeof buffer);
-    if (count > 0) {
-      const std::string_view bytes(buffer, static_cast<std::size_t>(count));
-      output_ += bytes;
-      emulator_.Feed(bytes);
-      return true;
-    }
-    if (count < 0 && errno == EINTR) continue;
+  const std::size_t count = ReadOnce(master_, output_);
+  if (count == 0) {
     // EIO (Linux) or end of file: the program's side is closed.
     output_ended_ = true;
     return false;
   }
+  emulator_.Feed(std::string_view(output_).substr(output_.size() - count));
+  return true;
 }
 
 }  // namespace tileswap::testing

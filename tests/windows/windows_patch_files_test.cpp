@@ -5,17 +5,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <atomic>
-
-#include "front/program_flow.h"
 #include "patch/operations.h"
 #include "patch/patch_region.h"
 #include "real_files.h"
-#include "services/console/text_console.h"
-#include "services/files/file_channels.h"
-#include "support/recording_display.h"
+#include "support/model_run.h"
 #include "support/scratch_folder.h"
-#include "support/scripted_keyboard.h"
 
 namespace tileswap::patch {
 namespace {
@@ -38,25 +32,14 @@ class WindowsPatchTest : public ::testing::Test {
     WriteWholeFile("TILESWAP.DA1", imps_);
   }
 
-  Outcome Add() { return AddImps(console_, files_); }
-  Outcome Restore() { return RestoreTroopers(console_, files_); }
-
-  std::vector<std::string> ScreenLines() const {
-    std::vector<std::string> lines;
-    for (int row = 1; row <= console_.Cells().Rows(); ++row)
-      lines.push_back(console_.Cells().RowText(row));
-    return lines;
-  }
+  Outcome Add() { return AddImps(run_.console, run_.files); }
+  Outcome Restore() { return RestoreTroopers(run_.console, run_.files); }
 
   ScratchFolder folder_;
   const Bytes archive_ = PatternBytes(kArchiveSize, 3);
   const Bytes imps_ = PatternBytes(kRegionLength, 11);
   std::unique_ptr<files::FileSystem> system_ = files::NewPlatformFileSystem();
-  files::FileChannels files_{*system_};
-  RecordingDisplay display_;
-  ScriptedKeyboard keyboard_;
-  std::atomic<bool> stop_{false};
-  console::TextConsole console_{80, 25, display_, keyboard_, stop_};
+  ModelRun run_{*system_};
 };
 
 void ExpectFrozenStamp(const std::filesystem::path& name) {
@@ -76,7 +59,7 @@ TEST_F(WindowsPatchTest, AddSavesTheRegionWritesTheImpsAndFreezesTheStamp) {
   EXPECT_EQ(ReadWholeFile("TILESWAP.DA2"), Region(archive_));
   EXPECT_THAT(FolderNames(), UnorderedElementsAre("DUKE3D.GRP", "TILESWAP.DA1", "TILESWAP.DA2"));
   ExpectFrozenStamp("DUKE3D.GRP");
-  EXPECT_EQ(files_.OpenCount(), 0u);
+  EXPECT_EQ(run_.files.OpenCount(), 0u);
 }
 
 TEST_F(WindowsPatchTest, RestoreAfterAddGivesTheArchiveBackWithTheFrozenStamp) {
@@ -140,13 +123,13 @@ TEST_F(WindowsPatchTest, ReadOnlyArchiveEndsTheAddWithError75AndKeepsItsBytes) {
   MakeGameFolder();
   WriteWholeFile("TILESWAP.DA2", Region(archive_));  // the backup stage is passed over
   ASSERT_TRUE(AddAttributes("DUKE3D.GRP", FILE_ATTRIBUTE_READONLY));
-  keyboard_.Type('k');
-  const auto status = front::Run(console_, files_, " A");
+  run_.keyboard.Type('k');
+  const auto status = run_.Run(" A");
 
   EXPECT_EQ(status, front::ExitStatus::Fatal);
-  EXPECT_THAT(ScreenLines(), Contains(StartsWith("Error 75 at pgm-ctr:")));
+  EXPECT_THAT(run_.Lines(), Contains(StartsWith("Error 75 at pgm-ctr:")));
   EXPECT_EQ(ReadWholeFile("DUKE3D.GRP"), archive_);
-  EXPECT_EQ(files_.OpenCount(), 0u);
+  EXPECT_EQ(run_.files.OpenCount(), 0u);
 }
 
 }  // namespace
