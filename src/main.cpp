@@ -1,6 +1,5 @@
 // tileswap: exchanges the trooper bitmaps in the game archive for the
 // replacement bitmaps of TILESWAP.DA1, and puts the saved ones back.
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
@@ -66,7 +65,7 @@ int main(int argc, char** argv) {
   std::string error_line;
   const Ending ending = RunOnConsole(argc, argv, error_line, no_memory);
   // After the terminal is given back, so the line stands below the screen.
-  if (!error_line.empty()) std::fprintf(stderr, "%s\n", error_line.c_str());
+  if (!error_line.empty()) console::WriteErrorLine(error_line);
   if (ending.status == front::ExitStatus::Stopped) console::ExitAsStopped(ending.stop_signal);
   return static_cast<int>(ending.status);
 }

@@ -21,15 +21,20 @@ std::wstring ProgramPath() {
 }  // namespace
 
 ChildProgram::ChildProgram(const std::wstring& arguments, const std::filesystem::path& folder,
-                           HANDLE input, HANDLE output, HANDLE error) {
+                           HANDLE input, HANDLE output, HANDLE error)
+    : ChildProgram(arguments, folder,
+                   StandardHandles{input, output, error != nullptr ? error : output}) {}
+
+ChildProgram::ChildProgram(const std::wstring& arguments, const std::filesystem::path& folder,
+                           StandardHandles handles) {
   const std::wstring program = ProgramPath();
   std::wstring command_line = L"\"" + program + L"\" " + arguments;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
-  startup.hStdOutput = output;
-  startup.hStdError = error != nullptr ? error : output;
+  startup.hStdInput = handles.input;
+  startup.hStdOutput = handles.output;
+  startup.hStdError = handles.error;
   if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                       folder.c_str(), &startup, &process_)) {
     throw std::runtime_error("cannot start " + std::filesystem::path(program).string());
@@ -65,6 +70,8 @@ OutputFile::OutputFile(const std::filesystem::path& path) : path_(path) {
 
 OutputFile::~OutputFile() {
   CloseHandle(handle_);
+  std::error_code ignored;
+  std::filesystem::remove(path_, ignored);
 }
 
 std::string OutputFile::Contents() const {

@@ -9,6 +9,14 @@
 
 namespace tileswap::testing {
 
+// The three standard handles of a child, each as given: a null handle or
+// INVALID_HANDLE_VALUE starts the child without it.
+struct StandardHandles {
+  HANDLE input;
+  HANDLE output;
+  HANDLE error;
+};
+
 class ChildProgram {
  public:
   // Starts tileswap.exe with `arguments` (as typed after the program's
@@ -16,6 +24,8 @@ class ChildProgram {
   // where standard output goes unless `error` is given.
   ChildProgram(const std::wstring& arguments, const std::filesystem::path& folder, HANDLE input,
                HANDLE output, HANDLE error = nullptr);
+  ChildProgram(const std::wstring& arguments, const std::filesystem::path& folder,
+               StandardHandles handles);
   // Ends a child that is still running, so that no test leaves one behind.
   ~ChildProgram();
   ChildProgram(const ChildProgram&) = delete;
@@ -30,7 +40,7 @@ class ChildProgram {
 };
 
 // A file of the test's, inheritable, for a child's standard output; reads
-// back what was written into it.
+// back what was written into it. Removed at its end.
 class OutputFile {
  public:
   explicit OutputFile(const std::filesystem::path& path);

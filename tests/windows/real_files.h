@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -83,13 +84,25 @@ inline bool ReadOnlyTestsRequired() {
   return std::getenv("TILESWAP_REQUIRE_READ_ONLY") != nullptr;
 }
 
-// The local date and time of `when` as "YYYY-MM-DD HH:MM:SS", read with the
-// same C library that the program uses to name the frozen instant.
+// The local date and time of `when` as "YYYY-MM-DD HH:MM:SS", as Windows
+// shows it (Explorer, dir): in the system's own time zone, by the zone's
+// rules for that year, whatever the C runtime's TZ variable says.
 inline std::string LocalText(std::time_t when) {
-  std::tm local{};
-  if (localtime_r(&when, &local) == nullptr) return "(no local time)";
+  const auto ticks =
+      static_cast<std::uint64_t>(static_cast<std::int64_t>(when) + kSecondsFrom1601To1970) *
+      kTicksPerSecond;
+  const FILETIME file_time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  SYSTEMTIME universal{};
+  if (!FileTimeToSystemTime(&file_time, &universal)) return "(no system time)";
+  DYNAMIC_TIME_ZONE_INFORMATION zone{};
+  GetDynamicTimeZoneInformation(&zone);
+  TIME_ZONE_INFORMATION rules{};
+  if (!GetTimeZoneInformationForYear(universal.wYear, &zone, &rules)) return "(no zone rules)";
+  SYSTEMTIME local{};
+  if (!SystemTimeToTzSpecificLocalTime(&rules, &universal, &local)) return "(no local time)";
   char text[32] = {};
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", local.wYear, local.wMonth,
+                local.wDay, local.wHour, local.wMinute, local.wSecond);
   return text;
 }
 

@@ -133,9 +133,13 @@ TEST(WindowsProgramTest, PlainRunAddsTheImpsAndEndsAtTheEndOfItsInput) {
     ChildProgram child(L"a", folder.Path(), input.read, output.Handle());
     EXPECT_EQ(child.Wait(), 0u);
     const std::string text = output.Contents();
-    EXPECT_THAT(text, HasSubstr("The IMPS have been added!\n"));
-    EXPECT_THAT(text, EndsWith("Press a key...\n"));
+    EXPECT_THAT(text, HasSubstr("The IMPS have been added!\r\n"));
+    EXPECT_THAT(text, EndsWith("Press a key...\r\n"));
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << "plain lines only";
+    // Windows text: every line ends with CR LF, none with LF alone.
+    for (std::size_t end = text.find('\n'); end != std::string::npos;
+         end = text.find('\n', end + 1))
+      ASSERT_TRUE(end > 0 && text[end - 1] == '\r') << "a line feed alone at " << end;
   }
   std::filesystem::remove(output_path);
 
@@ -170,13 +174,12 @@ TEST(WindowsProgramTest, ReadOnlyArchiveLeavesTheLineOnStandardErrorOnly) {
     input.CloseWriter();
     ChildProgram child(L"a", folder.Path(), input.read, output.Handle(), errors.Handle());
     EXPECT_EQ(child.Wait(), 3u);
-    EXPECT_THAT(output.Contents(), EndsWith("\nError 75 at pgm-ctr: 203\n"));
+    EXPECT_THAT(output.Contents(), EndsWith("\nError 75 at pgm-ctr: 203\r\n"));
     EXPECT_EQ(output.Contents().find("tileswap:"), std::string::npos);
 
     std::string line = errors.Contents();
-    ASSERT_THAT(line, EndsWith("\n"));
-    line.pop_back();
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ASSERT_THAT(line, EndsWith("\r\n"));
+    line.resize(line.size() - 2);
     const std::string start = "tileswap: error 75 (access denied) writing DUKE3D.GRP: ";
     ASSERT_EQ(line.substr(0, start.size()), start) << line;
     // The system's words for a refused access, as one line of plain text.
@@ -287,7 +290,7 @@ TEST(WindowsProgramTest, OutputToAFileLeavesTheConsoleInputAloneAndWaitsForNoKey
     OutputFile output(output_path);
     ChildProgram child(L"?", folder.Path(), input.Handle(), output.Handle());
     EXPECT_EQ(child.Wait(), 0u);
-    EXPECT_THAT(output.Contents(), EndsWith("Press a key...\n"));
+    EXPECT_THAT(output.Contents(), EndsWith("Press a key...\r\n"));
   }
   std::filesystem::remove(output_path);
   EXPECT_EQ(input.EventsWaiting(), 2u) << "the key typed before the run was read";

@@ -39,11 +39,14 @@ constexpr std::optional<CalendarDate> ParseDate(std::string_view text);
 // form or a value is wrong.
 constexpr std::optional<TimeOfDay> ParseTime(std::string_view text);
 
-// The instant that a local date and time name, daylight saving decided by
-// the C library; nothing when it cannot be represented. Values outside their
-// ranges carry over as the C library's calendar does (a 13th month is the
-// next January), and a local time skipped by a daylight-saving change names
-// an instant near it, so callers pass dates and times they have parsed.
+// The instant that a local date and time name; nothing when it cannot be
+// represented. Local is the platform's: on Unix the C library's time zone
+// (TZ), daylight saving decided by the C library; on Windows the system's
+// own zone and its rules for that year, whatever TZ says (posix/, windows/).
+// Values outside their ranges carry over as the C library's calendar does (a
+// 13th month is the next January; Windows names nothing for them), and a
+// local time skipped by a daylight-saving change names an instant near it,
+// so callers pass dates and times they have parsed.
 std::optional<std::time_t> LocalInstant(CalendarDate date, TimeOfDay time);
 
 namespace detail {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string_view>
 
 #include "services/console/display.h"
 #include "services/console/keyboard.h"
@@ -19,6 +20,13 @@ inline constexpr int kRowsWhenUnreported = 25;
 // is closed gets the null device (reading for input, writing for output),
 // so that no file the run opens can take its place and receive the screen.
 void SecureStandardStreams();
+
+// Writes `line` (without a line end) to standard error with the platform's
+// line end, once the console is given back: on Unix its bytes as they are
+// and LF; on Windows, where the line is UTF-8, as UTF-16 to a console and in
+// the console's code page to a file or a pipe, and CR LF. Nothing when
+// there is no standard error.
+void WriteErrorLine(std::string_view line);
 
 class ConsolePlatform {
  public:

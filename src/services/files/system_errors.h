@@ -40,8 +40,9 @@ SystemError SystemErrorFor(SystemCode code, SystemCall call);
 // GetLastError on Windows).
 SystemError LastSystemError(SystemCall call);
 
-// The system's own words for `code` (strerror, FormatMessageW), in bytes the
-// console shows; empty when the system has none.
+// The system's own words for `code`; empty when the system has none:
+// strerror's bytes on Unix, FormatMessageW's words as UTF-8 on Windows
+// (converted for the console when the line that holds them is written).
 std::string SystemMessageFor(SystemCode code);
 
 // What a failing `call` was doing to the file named after it, in the words

@@ -94,11 +94,6 @@ std::unique_ptr<ConsolePlatform> ConsolePlatform::Start() {
   return std::make_unique<WindowsConsolePlatform>();
 }
 
-void SecureStandardStreams() {
-  // A handle the process was started without is no handle of a file the
-  // run opens later: writes to it fail, and the run goes on without them.
-}
-
 void ExitAsStopped(int) {
   // The caller exits with 130, as a stopped console program does.
 }

@@ -9,8 +9,10 @@
 
 namespace tileswap::console {
 
-// A handle written with WriteFile so that nothing is buffered. A closed pipe
-// loses the screen; the run (and its files) go on.
+// A handle written with WriteFile so that nothing is buffered, each line
+// ended with CR LF, as Windows text files are (older editors show a file of
+// LF alone as one long line). A closed pipe loses the screen; the run (and
+// its files) go on.
 class OutputSink final : public ByteSink {
  public:
   explicit OutputSink(HANDLE output) : output_(output) {}

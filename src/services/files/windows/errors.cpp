@@ -101,23 +101,16 @@ std::string SystemMessageFor(SystemCode code) {
     wide.pop_back();
   }
   if (wide.empty()) return {};
-  // In the console's code page where there is a console; else plain ASCII.
-  const UINT code_page = GetConsoleOutputCP();
-  if (code_page != 0) {
-    const int size = static_cast<int>(wide.size());
-    const int bytes =
-        WideCharToMultiByte(code_page, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    if (bytes > 0) {
-      std::string text(static_cast<std::size_t>(bytes), '\0');
-      WideCharToMultiByte(code_page, 0, wide.data(), size, text.data(), bytes, nullptr, nullptr);
-      return text;
-    }
-  }
-  std::string ascii;
-  for (const wchar_t character : wide) {
-    ascii += character >= 32 && character < 127 ? static_cast<char>(character) : '?';
-  }
-  return ascii;
+  // UTF-8, as every text of the program is carried: the line that reports
+  // it is converted for where it goes only when it is written (as UTF-16 to
+  // a console, in the console's code page to a file or a pipe).
+  const int size = static_cast<int>(wide.size());
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return {};
+  std::string text(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), bytes, nullptr, nullptr);
+  return text;
 }
 
 }  // namespace tileswap::files

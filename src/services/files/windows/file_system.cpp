@@ -1,15 +1,18 @@
 // The file system seam on Windows: the current folder through file handles,
 // names passed as UTF-16. A failure is handed on as its GetLastError code
-// and the request alone; system_errors makes the SystemError of them.
+// and the request alone; system_errors makes the SystemError of them. A
+// request refused because another program holds the file is asked again
+// for a moment first (held_elsewhere.h).
 #include <windows.h>
 
-#include <cstdio>
 #include <map>
 #include <set>
 #include <string_view>
 
 #include "services/files/file_system.h"
 #include "services/files/system_errors.h"
+#include "services/files/windows/claim_names.h"
+#include "services/files/windows/held_elsewhere.h"
 
 namespace tileswap::files {
 
@@ -74,6 +77,16 @@ FILETIME FileTimeOf(std::time_t when) {
   return FILETIME{static_cast<DWORD>(ticks & 0xFFFF'FFFFu), static_cast<DWORD>(ticks >> 32)};
 }
 
+// CreateFileW, asked again while another program holds the file.
+HANDLE OpenHeld(const std::wstring& name, DWORD access, DWORD sharing, DWORD disposition,
+                DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+  return AskWhileHeldElsewhere(
+      [&] {
+        return CreateFileW(name.c_str(), access, sharing, nullptr, disposition, flags, nullptr);
+      },
+      [](HANDLE file) { return file == INVALID_HANDLE_VALUE; });
+}
+
 bool IsDisk(HANDLE file) {
   return GetFileType(file) == FILE_TYPE_DISK;
 }
@@ -83,21 +96,6 @@ std::time_t TimeOf(const FILETIME& time) {
       (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
   return static_cast<std::time_t>(static_cast<std::int64_t>(ticks / kFileTimeTicksPerSecond) -
                                   kEpochDifferenceSeconds);
-}
-
-// The name of the claim on what `handle` is open on (`kind` "folder" or
-// "file"): its volume and its number on the volume, the same however it is
-// reached (a drive letter, a junction, a link, another spelling). Empty,
-// with the last error set, when the system cannot tell.
-std::wstring ClaimNameOf(HANDLE handle, const wchar_t* kind) {
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(handle, &information)) return {};
-  wchar_t name[80];
-  std::swprintf(name, 80, L"Global\\tileswap-%ls-%08lx-%08lx%08lx", kind,
-                static_cast<unsigned long>(information.dwVolumeSerialNumber),
-                static_cast<unsigned long>(information.nFileIndexHigh),
-                static_cast<unsigned long>(information.nFileIndexLow));
-  return name;
 }
 
 // The name of the claim on the current folder.
@@ -170,8 +168,7 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   Result<FileHandle> OpenExisting(const std::string& name, ChannelAccess access) override {
-    const HANDLE file = CreateFileW(Wide(name).c_str(), DesiredAccess(access), kShareAll, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = OpenHeld(Wide(name), DesiredAccess(access), kShareAll, OPEN_EXISTING);
     if (file == INVALID_HANDLE_VALUE) return LastSystemError(SystemCall::Open);
     // A device name (CON, NUL, a pipe) opens too, but it is no file: the
     // requests of a file are no function of it.
@@ -184,17 +181,20 @@ class WindowsFileSystem final : public FileSystem {
 
   Result<FileHandle> CreateExclusive(const std::string& name) override {
     // CREATE_NEW refuses any entry of the name that is already there.
-    const HANDLE file = CreateFileW(Wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
-                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = OpenHeld(Wide(name), GENERIC_READ | GENERIC_WRITE, kShareAll, CREATE_NEW);
     if (file == INVALID_HANDLE_VALUE) return LastSystemError(SystemCall::Create);
     return Keep(file);
   }
 
   Result<std::size_t> ReadAt(FileHandle file, std::span<std::byte> into,
                              std::int64_t offset) override {
-    OVERLAPPED position = At(offset);
     DWORD got = 0;
-    if (!ReadFile(HandleOf(file), into.data(), static_cast<DWORD>(into.size()), &got, &position)) {
+    // A range locked by another program refuses the read for as long.
+    if (!AskWhileHeldElsewhere([&] {
+          OVERLAPPED position = At(offset);
+          return ReadFile(HandleOf(file), into.data(), static_cast<DWORD>(into.size()), &got,
+                          &position);
+        })) {
       // A read from a position at or beyond the end reports the end as a
       // failure when the position is given; it is simply nothing to read.
       if (GetLastError() == ERROR_HANDLE_EOF) return std::size_t{0};
@@ -208,10 +208,12 @@ class WindowsFileSystem final : public FileSystem {
     // A null write's effect is up to the file system (it may touch the
     // stamps), so nothing to write is asked of nobody.
     if (bytes.empty()) return std::size_t{0};
-    OVERLAPPED position = At(offset);
     DWORD put = 0;
-    if (!WriteFile(HandleOf(file), bytes.data(), static_cast<DWORD>(bytes.size()), &put,
-                   &position)) {
+    if (!AskWhileHeldElsewhere([&] {
+          OVERLAPPED position = At(offset);
+          return WriteFile(HandleOf(file), bytes.data(), static_cast<DWORD>(bytes.size()), &put,
+                           &position);
+        })) {
       // A full disk shows as the short write that it is; the channels
       // answer that with 61.
       const DWORD code = GetLastError();
@@ -244,8 +246,7 @@ class WindowsFileSystem final : public FileSystem {
   Status SetModifiedByName(const std::string& name, std::time_t when) override {
     // A fresh handle that may only write attributes.
     const HANDLE file =
-        CreateFileW(Wide(name).c_str(), FILE_WRITE_ATTRIBUTES, kShareAll | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        OpenHeld(Wide(name), FILE_WRITE_ATTRIBUTES, kShareAll | FILE_SHARE_DELETE, OPEN_EXISTING);
     if (file == INVALID_HANDLE_VALUE) return LastSystemError(SystemCall::SetModifiedByName);
     const FILETIME modified = FileTimeOf(when);
     Status set =
@@ -256,7 +257,10 @@ class WindowsFileSystem final : public FileSystem {
 
   Result<std::time_t> ReadModifiedByName(const std::string& name) override {
     WIN32_FILE_ATTRIBUTE_DATA attributes{};
-    if (!GetFileAttributesExW(Wide(name).c_str(), GetFileExInfoStandard, &attributes)) {
+    const std::wstring wide = Wide(name);
+    if (!AskWhileHeldElsewhere([&] {
+          return GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &attributes);
+        })) {
       return LastSystemError(SystemCall::ReadModifiedByName);
     }
     return TimeOf(attributes.ftLastWriteTime);
@@ -277,9 +281,15 @@ class WindowsFileSystem final : public FileSystem {
 
   Status Rename(const std::string& from, const std::string& to) override {
     // Without MOVEFILE_REPLACE_EXISTING an entry of the new name is never
-    // replaced. Write-through: the rename is on the disk when the call
-    // returns, which is what SyncFolder would otherwise have to wait for.
-    if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return {};
+    // replaced. Write-through is promised only for a move made as a copy
+    // and a deletion; a rename on one volume is made durable by SyncFolder.
+    const std::wstring old_name = Wide(from);
+    const std::wstring new_name = Wide(to);
+    if (AskWhileHeldElsewhere([&] {
+          return MoveFileExW(old_name.c_str(), new_name.c_str(), MOVEFILE_WRITE_THROUGH);
+        })) {
+      return {};
+    }
     const DWORD code = GetLastError();
     SystemError error = SystemErrorFor(code, SystemCall::Rename);
     error.name_taken = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
@@ -287,12 +297,27 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   Status Remove(const std::string& name) override {
-    return StatusOf(DeleteFileW(Wide(name).c_str()), SystemCall::Remove);
+    const std::wstring wide = Wide(name);
+    return StatusOf(AskWhileHeldElsewhere([&] { return DeleteFileW(wide.c_str()); }),
+                    SystemCall::Remove);
   }
 
-  Status SyncFolder(const std::string&) override {
-    // The only change of the folder's entries is a rename, written through.
-    return {};
+  // A rename on one volume changes metadata only, which the file system
+  // writes when it likes (NTFS logs it and writes its log lazily); Windows
+  // promises MOVEFILE_WRITE_THROUGH only for a move made as a copy. A flush
+  // writes a file's data and metadata, its name among them, and commits
+  // NTFS's log up to them: the renamed file is flushed, opened again, and
+  // then the folder, whose entries hold the new name, where the file system
+  // flushes a folder at all. (A flush of the whole volume would need an
+  // administrator and write every file of the volume, for no more.)
+  Status SyncFolder(const std::string& entry) override {
+    const HANDLE file =
+        OpenHeld(Wide(entry), GENERIC_WRITE, kShareAll | FILE_SHARE_DELETE, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE) return LastSystemError(SystemCall::SyncFolder);
+    Status flushed = StatusOf(FlushFileBuffers(file), SystemCall::SyncFolder);
+    CloseHandle(file);
+    if (!flushed.ok()) return flushed;
+    return FlushFolder();
   }
 
   // The claim is a named mutex that stands for the folder. A mutex whose
@@ -302,7 +327,9 @@ class WindowsFileSystem final : public FileSystem {
   // the game's files need be there; an open of the folder that denies
   // sharing would also refuse the open of the folder that the system makes
   // for the backup's rename. The mutex reaches every session of this
-  // machine (Global), not another machine through a shared folder.
+  // machine (Global), not another machine through a shared folder. Its name
+  // comes from the folder's identity (claim_names.h), unique on every file
+  // system, so that two folders never share a claim.
   Result<FileHandle> ClaimFolder() override {
     const std::wstring name = FolderClaimName();
     if (name.empty()) return LastSystemError(SystemCall::ClaimFolder);
@@ -318,6 +345,30 @@ class WindowsFileSystem final : public FileSystem {
   }
 
  private:
+  // Flushes the current folder. A folder that cannot be opened for writing
+  // (its user may add files but nothing else), or a file system that
+  // flushes no folder, leaves the renamed file's flush to stand alone.
+  static Status FlushFolder() {
+    const auto cannot_here = [](DWORD code) {
+      return code == ERROR_ACCESS_DENIED || code == ERROR_INVALID_FUNCTION ||
+             code == ERROR_INVALID_PARAMETER || code == ERROR_NOT_SUPPORTED;
+    };
+    // Writing the folder's data is adding a file to it: the right that the
+    // run needed for its backup, and all that a flush asks of the handle.
+    const HANDLE folder = OpenHeld(L".", FILE_ADD_FILE, kShareAll | FILE_SHARE_DELETE,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (folder == INVALID_HANDLE_VALUE) {
+      if (cannot_here(GetLastError())) return {};
+      return LastSystemError(SystemCall::SyncFolder);
+    }
+    Status flushed;
+    if (!FlushFileBuffers(folder) && !cannot_here(GetLastError())) {
+      flushed = LastSystemError(SystemCall::SyncFolder);
+    }
+    CloseHandle(folder);
+    return flushed;
+  }
+
   // The claim of the mutex `name`, or the failure of `call`: the lock
   // violation (70) while another holds it.
   Result<FileHandle> Claim(const std::wstring& name, SystemCall call) {

@@ -1,3 +1,6 @@
+// The local instant on a Unix system: the C library's calendar, in the time
+// zone that TZ (or the system's default) names, as every other program here
+// reads a file's date.
 #include "services/clock/clock_text.h"
 
 #include <limits>
