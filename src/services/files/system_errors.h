@@ -1,5 +1,5 @@
 // The translation of the system's error codes into the program's error
-// numbers: one table per platform (posix_errors.cpp, windows_errors.cpp),
+// numbers: one table per platform (posix/errors.cpp, windows/errors.cpp),
 // and one lookup that both share. Every SystemError of a platform's file
 // system is made here, from the code and the request alone.
 #pragma once
