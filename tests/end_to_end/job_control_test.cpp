@@ -224,6 +224,24 @@ void ExpectEndedInTheBackground(PtyTerminal& terminal, int stop_request,
   ::close(claim);
 }
 
+// The usage run as a shell's job, stopped from outside at its key wait, as
+// Ctrl+Z stops a program at a shell.
+struct JobStoppedAtItsKeyWait {
+  JobStoppedAtItsKeyWait() {
+    EXPECT_TRUE(terminal.WaitForText("Press a key..."));
+    terminal.Signal(SIGTSTP);
+    EXPECT_EQ(terminal.WaitForStop(), SIGTSTP);
+  }
+  TemporaryFolder folder;
+  PtyTerminal terminal{kProgram,
+                       {},
+                       folder.Path(),
+                       25,
+                       80,
+                       testing::ErrorOutput::OnTheTerminal,
+                       PtyTerminal::Start::AsAShellsJob};
+};
+
 class BackgroundStop : public ::testing::TestWithParam<int> {};
 
 TEST_P(BackgroundStop, ARunStartedWithAnAmpersandStopsForItsTerminalAndEnds) {
@@ -242,16 +260,11 @@ TEST_P(BackgroundStop, ARunStartedWithAnAmpersandStopsForItsTerminalAndEnds) {
 
 TEST_P(BackgroundStop, ARunSentOnInTheBackgroundEnds) {
   const int stop_request = GetParam();
-  TemporaryFolder folder;
-  PtyTerminal terminal(kProgram, {}, folder.Path(), 25, 80, testing::ErrorOutput::OnTheTerminal,
-                       PtyTerminal::Start::AsAShellsJob);
-  ASSERT_TRUE(terminal.WaitForText("Press a key..."));
-  terminal.Signal(SIGTSTP);
-  ASSERT_EQ(terminal.WaitForStop(), SIGTSTP);
-  terminal.ContinueInTheBackground();
-  terminal.Signal(stop_request);
-  terminal.Signal(SIGCONT);
-  ExpectEndedInTheBackground(terminal, stop_request, folder.Path());
+  JobStoppedAtItsKeyWait job;
+  job.terminal.ContinueInTheBackground();
+  job.terminal.Signal(stop_request);
+  job.terminal.Signal(SIGCONT);
+  ExpectEndedInTheBackground(job.terminal, stop_request, job.folder.Path());
 }
 
 TEST_P(BackgroundStop, ARunCopyingInTheBackgroundEndsAtItsNextDot) {
@@ -283,12 +296,8 @@ class BackgroundWrite : public ::testing::TestWithParam<bool> {};
 
 TEST_P(BackgroundWrite, StopsAtItsNextWriteExactlyWhenTheTerminalSaysTostop) {
   const bool tostop = GetParam();
-  TemporaryFolder folder;
-  PtyTerminal terminal(kProgram, {}, folder.Path(), 25, 80, testing::ErrorOutput::OnTheTerminal,
-                       PtyTerminal::Start::AsAShellsJob);
-  ASSERT_TRUE(terminal.WaitForText("Press a key..."));
-  terminal.Signal(SIGTSTP);
-  ASSERT_EQ(terminal.WaitForStop(), SIGTSTP);
+  JobStoppedAtItsKeyWait job;
+  PtyTerminal& terminal = job.terminal;
   termios settings = terminal.SettingsNow();  // the shell's, given back
   if (tostop) settings.c_lflag |= TOSTOP;
   terminal.SetSettings(settings);

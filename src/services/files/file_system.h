@@ -2,9 +2,9 @@
 // few requests they make of the current folder, each answered with a value
 // or a SystemError (system_error.h). One implementation per platform
 // (posix/file_system.cpp, windows/file_system.cpp); tests put the folder in
-// memory, and wrappers that record or fail requests, in its place. A new request is one more method here, in the folder in memory
-// (tests/support/memory_folder) and in the forwarding wrapper beneath the
-// test wrappers (tests/support/forwarding_file_system).
+// memory, and wrappers that record or fail requests, in its place. A new request is one more method
+// here, in the folder in memory (tests/support/memory_folder) and in the forwarding wrapper beneath
+// the test wrappers (tests/support/forwarding_file_system).
 #pragma once
 
 #include <cstddef>
