@@ -231,6 +231,19 @@ TEST_P(FileSystemContract, SetModifiedGivesTheStampOrTheTimeOfNow) {
   EXPECT_LE(folder->Modified("DATA"), after + 1);
 }
 
+TEST_P(FileSystemContract, AStampReadsBackByHandleAndByName) {
+  folder->PutFile("DATA", BytesOf("d"));
+  const FileHandle file = Open("DATA");
+  ASSERT_TRUE(System().SetModified(file, kStamp).ok());
+  EXPECT_EQ(System().ReadModified(file).value_or(0), kStamp);
+  EXPECT_TRUE(System().Close(file).ok());
+  EXPECT_TRUE(System().SetModifiedByName("DATA", kStamp + 2).ok());
+  EXPECT_EQ(System().ReadModifiedByName("DATA").value_or(0), kStamp + 2);
+  EXPECT_EQ(folder->Modified("DATA"), kStamp + 2);
+  EXPECT_EQ(System().ReadModifiedByName("MISSING").error().number, error::kFileNotFound);
+  EXPECT_EQ(System().SetModifiedByName("MISSING", kStamp).error().number, error::kFileNotFound);
+}
+
 TEST_P(FileSystemContract, SyncKeepsWhatWasWritten) {
   const auto created = System().CreateExclusive("DATA");
   ASSERT_TRUE(created.ok());
@@ -323,6 +336,23 @@ TEST_P(FileSystemContract, AClaimIsRefusedWithSeventyWhileAnotherIsHeld) {
   ASSERT_TRUE(after.ok()) << "error " << after.error().number;
   EXPECT_TRUE(System().Close(*after).ok());
   EXPECT_THAT(folder->Names(), IsEmpty());
+}
+
+// A file's claim holds whatever handle reaches the file, and outlives the
+// handle it was taken through.
+TEST_P(FileSystemContract, AFilesClaimIsRefusedWithSeventyWhileHeld) {
+  folder->PutFile("DATA", BytesOf("d"));
+  const FileHandle first = Open("DATA");
+  const Result<FileHandle> claim = System().ClaimFile(first);
+  ASSERT_TRUE(claim.ok()) << "error " << claim.error().number;
+  EXPECT_TRUE(System().Close(first).ok());
+  const FileHandle second = Open("DATA", ChannelAccess::ReadOnly);
+  EXPECT_EQ(System().ClaimFile(second).error().number, error::kWriteProtectedOrLocked);
+  EXPECT_TRUE(System().Close(*claim).ok());
+  const Result<FileHandle> after = System().ClaimFile(second);
+  ASSERT_TRUE(after.ok()) << "error " << after.error().number;
+  EXPECT_TRUE(System().Close(*after).ok());
+  EXPECT_TRUE(System().Close(second).ok());
 }
 
 TEST_P(FileSystemContract, AClaimHindersNoRequestOfItsOwnRun) {
