@@ -44,16 +44,16 @@ std::string_view MeaningOf(int error_number) {
 
 std::string ErrorLine(const ServiceFailure& failure) {
   std::string line(kProgramName);
-  line += ": error " + std::to_string(failure.error_number);
+  line.append(": error ").append(std::to_string(failure.error_number));
   if (const auto meaning = MeaningOf(failure.error_number); !meaning.empty()) {
-    line += " (" + std::string(meaning) + ")";
+    line.append(" (").append(meaning).append(")");
   }
   const FailureDetail& detail = failure.detail;
   for (const std::string_view part :
        {std::string_view(detail.action), std::string_view(detail.file), failure.location.purpose}) {
-    if (!part.empty()) line += " " + std::string(part);
+    if (!part.empty()) line.append(" ").append(part);
   }
-  if (!detail.system_message.empty()) line += ": " + detail.system_message;
+  if (!detail.system_message.empty()) line.append(": ").append(detail.system_message);
   return line;
 }
 

@@ -225,8 +225,8 @@ void FileChannels::Write(int channel, std::span<const std::byte> bytes, CallSite
     // The system refuses writing through a handle opened for reading only,
     // for the reason it refused the handle that could write.
     if (open.access == ChannelAccess::ReadOnly) {
-      Raise({open.write_refusal.number, SystemCall::Write, open.write_refusal.system_message},
-            location, open.name);
+      const SystemError& refusal = open.write_refusal.value();
+      Raise({refusal.number, SystemCall::Write, refusal.system_message}, location, open.name);
     }
     // A copy whose source has run dry passes empty blocks. Their request
     // too is made, so that every Write is at least one; writing nothing

@@ -96,8 +96,8 @@ class FileChannels {
     std::string file_name = {};                 // the name it was opened under
     // Why a read-only channel got no write access: its writes fail so, a
     // write-protected disk (70) apart from a read-only file (75), in the
-    // system's words.
-    SystemError write_refusal = {error::kAccessDenied, SystemCall::Open};
+    // system's words. Only a channel opened by Open has one.
+    std::optional<SystemError> write_refusal = {};
     std::string name = {};  // the program's name for the file, for a failure's report
   };
 
