@@ -10,6 +10,7 @@
 #include <string>
 
 #include "services/console/console_platform.h"
+#include "services/console/windows/output_sink.h"
 
 namespace tileswap::console {
 
@@ -46,17 +47,6 @@ void WriteToConsole(HANDLE console, std::wstring_view text) {
   }
 }
 
-void WriteToFile(HANDLE file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written == 0) {
-      return;
-    }
-    bytes.remove_prefix(written);
-  }
-}
-
 }  // namespace
 
 void WriteErrorLine(std::string_view line) {
@@ -69,7 +59,7 @@ void WriteErrorLine(std::string_view line) {
     return;
   }
   const UINT console_code_page = GetConsoleOutputCP();
-  WriteToFile(error, InCodePage(text, console_code_page != 0 ? console_code_page : GetOEMCP()));
+  WriteWhole(error, InCodePage(text, console_code_page != 0 ? console_code_page : GetOEMCP()));
 }
 
 }  // namespace tileswap::console

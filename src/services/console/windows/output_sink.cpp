@@ -19,17 +19,19 @@ std::string WithWindowsLineEnds(std::string_view bytes) {
 
 }  // namespace
 
-void OutputSink::Write(std::string_view bytes) {
-  const std::string text = WithWindowsLineEnds(bytes);
-  std::string_view rest = text;
-  while (!rest.empty()) {
+void WriteWhole(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
     DWORD written = 0;
-    if (!WriteFile(output_, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr) ||
+    if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
         written == 0) {
       return;
     }
-    rest.remove_prefix(written);
+    bytes.remove_prefix(written);
   }
+}
+
+void OutputSink::Write(std::string_view bytes) {
+  WriteWhole(output_, WithWindowsLineEnds(bytes));
 }
 
 }  // namespace tileswap::console

@@ -9,6 +9,10 @@
 
 namespace tileswap::console {
 
+// Writes all of `bytes` to `file` with WriteFile, request after request,
+// until they are written or a request fails or writes nothing.
+void WriteWhole(HANDLE file, std::string_view bytes);
+
 // A handle written with WriteFile so that nothing is buffered, each line
 // ended with CR LF, as Windows text files are (older editors show a file of
 // LF alone as one long line). A closed pipe loses the screen; the run (and
